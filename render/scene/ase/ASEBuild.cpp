@@ -1,12 +1,15 @@
 // What each keyword of a parsed export means: the lines kept by the parse become the model.
 // A keyword out of its place is read and not stored; a line without the values its keyword
-// needs is an error naming the file and line. Declared counts are never used: a list is sized
-// from the lines its block holds.
+// needs is an error naming the file and line. A declared count only sizes a list, never beyond
+// what the rest of the text could hold: a list holds the records its lines give.
 
+#include <algorithm>
 #include <memory>
 #include <type_traits>
 
+#include "qdl/parsing/QDLNesting.h"
 #include "render/scene/ase/ASEParse.h"
+#include "render/scene/ase/ASEStream.h"
 #include "render/scene/ase/ASETokens.h"
 #include "render/scene/ase/MemASE.h"
 
@@ -20,18 +23,14 @@ struct TDel {
 template <class T> using TOwn = std::unique_ptr<T, TDel>;
 template <class T> TOwn<T> Make() { return TOwn<T>(XalNew<T>()); }
 
-// Records of one mesh list built side by side in one block of the mesh, as many as the block's
-// lines can hold; past that, or where the mesh gives no block, each its own object.
+// Records of one mesh list built side by side in blocks of the mesh: the first holds `hint`
+// records, each further one twice the last, so a list longer than its hint still takes few
+// blocks. Where the mesh gives no block (the sanitizer mode), each is its own object.
 template <class T> class TPlacer {
 public:
-    TPlacer(TMemASEMesh* mesh, size_t count) {
-        if (void* block = mesh->RecordBlock(count * sizeof(T))) {
-            FNext = static_cast<T*>(block);
-            FEnd = FNext + count;
-        }
-    }
+    TPlacer(TMemASEMesh* mesh, size_t hint) : FMesh(mesh), FChunk(std::max<size_t>(hint, 16)) {}
     TOwn<T> Make() {
-        if (FNext == FEnd) return ::Make<T>();
+        if (FNext == FEnd && !Grow()) return ::Make<T>();
         T* o = new (FNext++) T();
         uint32_t flags = uint32_t(TMemASEObject::FLAG_PLACED) | uint32_t(TSuperXalObject::FLAG_FROM_PILE);
         if constexpr (std::is_same_v<T, TMemASEMeshVertex> || std::is_same_v<T, TMemASEMeshTFace> ||
@@ -43,16 +42,196 @@ public:
     }
 
 private:
+    bool Grow() {
+        if (!FMesh) return false;
+        void* block = FMesh->RecordBlock(FChunk * sizeof(T));
+        if (!block) {
+            FMesh = nullptr;
+            return false;
+        }
+        FNext = static_cast<T*>(block);
+        FEnd = FNext + FChunk;
+        FChunk *= 2;
+        return true;
+    }
+    TMemASEMesh* FMesh;
+    size_t FChunk;
     T* FNext = nullptr;
     T* FEnd = nullptr;
 };
 
-class TBuilder {
-public:
-    TBuilder(const TASETape& tape, const std::string& file) : T(tape), FFile(file) {}
+// Where the builder's lines come from. Each source gives a block's lines in order, a line's
+// properties, a property's values and texts, and how many records to make room for.
 
+// Lines laid on a tape (the grammar's, or the scanner's): random access, values read once per
+// property looked at.
+class TTapeSource {
+public:
     using TProp = TASETapeProp;
     using TValue = TASETapeValue;
+    struct TLine {
+        const TASETape* T;
+        uint32_t Index;
+        const TASETapeLine& L() const { return T->Lines[Index]; }
+        bool Block() const { return L().Block; }
+        bool Empty() const { return L().PropCount == 0; }
+        TProp Front() const { return T->Props[L().FirstProp]; }
+    };
+    explicit TTapeSource(const TASETape& tape) : T(tape) {}
+
+    template <class F> void EachTop(F f) {
+        for (uint32_t i = 0; i < T.Lines.size(); i = T.Lines[i].End) f(TLine{&T, i});
+    }
+    template <class F> void EachLine(const TLine& block, F f) {
+        const uint32_t end = block.L().End;
+        for (uint32_t c = block.Index + 1; c < end; c = T.Lines[c].End) f(TLine{&T, c});
+    }
+    template <class F> void EachProp(const TLine& line, F f) {
+        const TASETapeLine& l = line.L();
+        for (uint32_t k = l.FirstProp; k < l.FirstProp + l.PropCount; ++k) f(T.Props[k]);
+    }
+    // The values of a property, read once while it is the one looked at: what they point to
+    // lasts until another property's are asked for.
+    const TValue* ValuesOf(const TProp& p, uint32_t& count) {
+        if (&p != FDecoded) {
+            FValues = ASEValuesOf(T, p, FScratch, FCount);
+            FDecoded = &p;
+        }
+        count = FCount;
+        return FValues;
+    }
+    std::string_view TextOf(const TValue& v) const { return T.TextOf(v); }
+    // No line is read the fast way here: every line goes to `f`.
+    template <class FFast, class F> void EachLineFast(const TLine& block, FFast, F f) { EachLine(block, f); }
+    bool NextNumbers(int32_t, int32_t, TASEStream::TNumbersLine&) { return false; }
+    bool NextFace(int32_t, int32_t, int32_t, TASEStream::TFaceLine&) { return false; }
+    // Room for a list's records: the lines of `block` that start with `token` (the file's
+    // declared count is not needed here).
+    size_t Hint(const TLine& block, int32_t token, int64_t) {
+        size_t n = 0;
+        EachLine(block, [&](const TLine& l) { n += !l.Empty() && l.Front().Token == token; });
+        return n;
+    }
+
+private:
+    const TASETape& T;
+    std::vector<TValue> FScratch;
+    const TProp* FDecoded = nullptr;
+    const TValue* FValues = nullptr;
+    uint32_t FCount = 0;
+};
+
+// Lines read from the text as the builder asks for them. The lines being looked at, from the
+// top level down to the innermost block, keep their properties and values on two stacks; a
+// block its line's builder does not enter is read through (checked, values not kept), and one
+// entered a second time (two properties of one line that each take its block) is read again.
+class TStreamSource {
+public:
+    using TProp = TASETapeProp;
+    using TValue = TASETapeValue;
+    struct TLine {
+        const TStreamSource* S;
+        uint32_t FirstProp, PropCount;
+        bool IsBlock;
+        int32_t Depth;      // blocks open around it
+        uint32_t ChildPos;  // where its block's lines start
+        int32_t ChildLine;
+        bool Block() const { return IsBlock; }
+        bool Empty() const { return PropCount == 0; }
+        TProp Front() const { return S->R.Props[FirstProp]; }
+    };
+    explicit TStreamSource(const std::string& text) : R(text) {}
+
+    template <class F> void EachTop(F f) {
+        Lines(0, [] { return false; }, f);
+    }
+    template <class F> void EachLine(const TLine& block, F f) {
+        EachLineFast(block, [] { return false; }, f);
+    }
+    // Each line of a block, `fast` first asked to read it (true when it did), `f` given it
+    // otherwise.
+    template <class FFast, class F> void EachLineFast(const TLine& block, FFast fast, F f) {
+        const bool again = R.Position() != block.ChildPos;
+        const uint32_t pos = R.Position();
+        const int32_t line = R.LineNumber();
+        if (again) R.Seek(block.ChildPos, block.ChildLine);
+        Lines(block.Depth + 1, fast, f);
+        if (again) R.Seek(pos, line);
+    }
+    bool NextNumbers(int32_t a, int32_t b, TASEStream::TNumbersLine& out) { return R.NextNumbers(a, b, out); }
+    bool NextFace(int32_t face, int32_t smoothing, int32_t material, TASEStream::TFaceLine& out) {
+        return R.NextFace(face, smoothing, material, out);
+    }
+    // Each property by value: a block read while `f` runs may move the stack.
+    template <class F> void EachProp(const TLine& line, F f) {
+        for (uint32_t k = 0; k < line.PropCount; ++k) {
+            const TProp p = R.Props[line.FirstProp + k];
+            f(p);
+        }
+    }
+    // Valid until another line is read.
+    const TValue* ValuesOf(const TProp& p, uint32_t& count) const {
+        count = p.ValueCount;
+        return R.Values.data() + p.FirstValue;
+    }
+    std::string_view TextOf(const TValue& v) const { return R.TextOf(v); }
+    // Room for a list's records: the file's declared count, no more than the rest of the text
+    // could hold (a record's line takes more than 16 bytes), so a false count costs no memory
+    // the text does not justify; a list longer than its count grows.
+    size_t Hint(const TLine&, int32_t, int64_t declared) {
+        return declared <= 0 ? 0 : std::min<size_t>(size_t(declared), R.Remaining() / 16);
+    }
+
+private:
+    // The lines of a block whose lines lie `depth` blocks deep, up to its "}" (or, at depth 0,
+    // to the end of the text).
+    template <class FFast, class F> void Lines(int32_t depth, FFast fast, F f) {
+        const size_t props = R.Props.size(), values = R.Values.size();
+        for (;;) {
+            if (fast()) continue;
+            if (R.Props.size() != props) R.Props.resize(props);
+            if (R.Values.size() != values) R.Values.resize(values);
+            TASEStream::TLineRead read;
+            const TASEStream::TStep step = R.Next(read, true);
+            if (step == TASEStream::TStep::End && depth == 0) break;
+            if (step == TASEStream::TStep::Close && depth > 0) break;
+            if (step != TASEStream::TStep::Line) throw EASERefused{};
+            if (read.Block && depth + 1 > kQDLMaxNesting) throw EASERefused{};
+            const TLine l{this, read.FirstProp, read.PropCount, read.Block, depth, R.Position(), R.LineNumber()};
+            f(l);
+            if (l.IsBlock && R.Position() == l.ChildPos) Skip(depth + 1);
+        }
+        R.Props.resize(props);
+        R.Values.resize(values);
+    }
+    // Reads through a block whose lines lie `depth` blocks deep.
+    void Skip(int32_t depth) {
+        const size_t props = R.Props.size();
+        for (int32_t open = 1; open > 0;) {
+            TASEStream::TLineRead read;
+            const TASEStream::TStep step = R.Next(read, false);
+            R.Props.resize(props);
+            if (step == TASEStream::TStep::Close) {
+                --open;
+            } else if (step != TASEStream::TStep::Line) {
+                throw EASERefused{};
+            } else if (read.Block) {
+                if (depth + open > kQDLMaxNesting) throw EASERefused{};
+                ++open;
+            }
+        }
+    }
+
+    TASEStream R;
+};
+
+template <class TSource> class TBuilder {
+public:
+    TBuilder(TSource& source, const std::string& file) : Src(source), FFile(file) {}
+
+    using TProp = typename TSource::TProp;
+    using TValue = typename TSource::TValue;
+    using TLine = typename TSource::TLine;
 
     [[noreturn]] void Fail(const TProp& p, const std::string& what) const {
         throw EASEParseError(FFile, p.Line, "*" + ASELexClass::NameOfToken(p.Token) + ": " + what);
@@ -97,77 +276,60 @@ public:
         std::vector<const TValue*> FMore;
         size_t FCount = 0;
     };
-    // The values of a property, read once while it is the one looked at: what they point to
-    // lasts until another property's are asked for.
-    const TValue* ValuesOf(const TProp& p, uint32_t& count) const {
-        if (&p != FDecoded) {
-            FValues = ASEValuesOf(T, p, FScratch, FCount);
-            FDecoded = &p;
-        }
-        count = FCount;
-        return FValues;
-    }
+    const TValue* ValuesOf(const TProp& p, uint32_t& count) const { return Src.ValuesOf(p, count); }
     TNumbers Numbers(const TProp& p) const {
         uint32_t count = 0;
         const TValue* first = ValuesOf(p, count);
         return TNumbers(first, count);
     }
+    // What a property's numbers must hold; the ...In forms take numbers already gathered.
+    void Check(const TProp& p, const TNumbers& v, size_t n) const {
+        if (v.size() < n) Fail(p, "expected " + std::to_string(n) + " numbers, found " + std::to_string(v.size()));
+    }
     TNumbers Need(const TProp& p, size_t n) const {
         TNumbers v = Numbers(p);
-        if (v.size() < n) Fail(p, "expected " + std::to_string(n) + " numbers, found " + std::to_string(v.size()));
+        Check(p, v, n);
         return v;
     }
     float F(const TProp& p) const { return Need(p, 1)[0]->Float(); }
-    int32_t I(const TProp& p) const {
-        const TValue* v = Need(p, 1)[0];
-        if (v->Kind != TASEValue::TKind::Integer) Fail(p, "expected an integer");
-        return v->Int();
+    int32_t IIn(const TProp& p, const TNumbers& v) const {
+        Check(p, v, 1);
+        return IntAt(p, v, 0);
     }
+    int32_t I(const TProp& p) const { return IIn(p, Numbers(p)); }
     int32_t IntAt(const TProp& p, const TNumbers& v, size_t i) const {
         if (v[i]->Kind != TASEValue::TKind::Integer) Fail(p, "expected an integer");
         return v[i]->Int();
     }
-    TD3DVector Vec(const TProp& p, size_t from = 0) const {
-        const auto v = Need(p, from + 3);
+    TD3DVector VecIn(const TProp& p, const TNumbers& v, size_t from) const {
+        Check(p, v, from + 3);
         return {v[from]->Float(), v[from + 1]->Float(), v[from + 2]->Float()};
     }
-    TASETripleInteger Triple(const TProp& p, size_t from = 0) const {
-        const auto v = Need(p, from + 3);
+    TD3DVector Vec(const TProp& p, size_t from = 0) const { return VecIn(p, Numbers(p), from); }
+    TASETripleInteger TripleIn(const TProp& p, const TNumbers& v, size_t from) const {
+        Check(p, v, from + 3);
         return {{IntAt(p, v, from), IntAt(p, v, from + 1), IntAt(p, v, from + 2)}};
     }
+    TASETripleInteger Triple(const TProp& p, size_t from = 0) const { return TripleIn(p, Numbers(p), from); }
+    // A line the source read the fast way (TASEStream::NextNumbers), as a property and its numbers.
+    static TProp PropOf(const TASEStream::TNumbersLine& l) { return TProp{l.Token, l.Line, 0, l.Count}; }
     // The text of a quoted or bare value.
     std::string Text(const TProp& p) const {
         uint32_t count = 0;
         const TValue* first = ValuesOf(p, count);
         const TValue* last = first + count;
         for (const TValue* v = first; v != last; ++v)
-            if (v->Kind == TASEValue::TKind::String || v->Kind == TASEValue::TKind::Name) return std::string(T.TextOf(*v));
+            if (v->Kind == TASEValue::TKind::String || v->Kind == TASEValue::TKind::Name) return std::string(Src.TextOf(*v));
         for (const TValue* v = first; v != last; ++v)
             if (v->Kind == TASEValue::TKind::Integer) return std::to_string(v->Int());
         return {};
     }
 
-    // A line of the tape: its properties, whether it opens a block, its children.
-    struct TLine {
-        const TASETape* T;
-        uint32_t Index;
-        const TASETapeLine& L() const { return T->Lines[Index]; }
-        bool Block() const { return L().Block; }
-        bool Empty() const { return L().PropCount == 0; }
-        const TProp& Front() const { return T->Props[L().FirstProp]; }
-        const TProp* begin() const { return T->Props.data() + L().FirstProp; }
-        const TProp* end() const { return begin() + L().PropCount; }
-    };
     // Each line directly inside a block.
-    template <class F> void EachLine(const TLine& block, F f) const {
-        const uint32_t end = block.L().End;
-        for (uint32_t c = block.Index + 1; c < end; c = T.Lines[c].End) f(TLine{&T, c});
-    }
+    template <class F> void EachLine(const TLine& block, F f) const { Src.EachLine(block, f); }
     // Each property of every line of a block, with its line (whose children a block line has).
     template <class F> void Each(const TLine& block, F f) const {
-        EachLine(block, [&](const TLine& e) {
-            for (const TProp& p : e) f(p, e);
-        });
+        Src.EachLine(block, [&](const TLine& e) { Src.EachProp(e, [&](const TProp& p) { f(p, e); }); });
     }
 
     TMemASENodeTM* NodeTM(const TLine& block) {
@@ -260,7 +422,7 @@ public:
 
     void Face(TMemASEMesh* mesh, const TLine& line, TPlacer<TMemASEMeshFace>& faces) {
         auto f = faces.Make();
-        for (const TProp& p : line) {
+        Src.EachProp(line, [&](const TProp& p) {
             if (p.Token == MESH_FACE) {
                 bool seen[6] = {};
                 int32_t* slots[6] = {&f->a, &f->b, &f->c, &f->ab, &f->bc, &f->ca};
@@ -270,8 +432,8 @@ public:
                     const TValue& l = values[i];
                     if (l.Kind != TASEValue::TKind::Label) continue;
                     const TValue& n = values[i + 2];
-                    if (T.TextOf(values[i + 1]) != ":" || n.Kind != TASEValue::TKind::Integer)
-                        Fail(p, "bad " + std::string(T.TextOf(l)) + ":");
+                    if (Src.TextOf(values[i + 1]) != ":" || n.Kind != TASEValue::TKind::Integer)
+                        Fail(p, "bad " + std::string(Src.TextOf(l)) + ":");
                     if (l.Label >= 1 && l.Label <= 6) {
                         *slots[l.Label - 1] = n.Int();
                         seen[l.Label - 1] = true;
@@ -286,66 +448,101 @@ public:
             } else if (p.Token == MESH_MTLID) {
                 f->MESH_MTLID = I(p);
             }
-        }
+        });
         ASEAddOwned(mesh->FaceList, f.release());
     }
 
-    // Room for one item per line of the block: a count the file declares may lie, its lines
-    // cannot.
-    // In one walk over a block's lines: how many start with `a` and with `b` (the records of a
-    // mesh list); `list` gets room for `a`'s, or for one item per line when `b` is none.
-    struct TCounts {
-        size_t A = 0, B = 0;
-    };
-    TCounts ReserveAndCount(TNewList* list, const TLine& block, int32_t a, int32_t b = 0) const {
-        TCounts n;
-        size_t lines = 0;
-        EachLine(block, [&](const TLine& l) {
-            ++lines;
-            if (l.Empty()) return;
-            const int32_t t = l.Front().Token;
-            n.A += t == a;
-            n.B += t == b;
-        });
-        list->SetCapacity(list->GetCount() + int(b ? n.A : lines));
+    // Room for `token`'s records of a list block (see the sources' Hint), in the list too.
+    size_t Reserve(TNewList* list, const TLine& block, int32_t token, int64_t declared) const {
+        const size_t n = Src.Hint(block, token, declared);
+        list->SetCapacity(list->GetCount() + int(std::min<size_t>(n, size_t(1) << 30)));
         return n;
+    }
+    // A count a line declares, or 0: it only sizes the lists, so a line without one is no fault.
+    int64_t Declared(const TProp& p) const {
+        uint32_t count = 0;
+        const TValue* v = ValuesOf(p, count);
+        return count && v[0].Kind == TASEValue::TKind::Integer ? v[0].Int() : 0;
     }
 
     TMemASEMesh* Mesh(const TLine& block) {
         auto m = Make<TMemASEMesh>();
+        // The counts the file declares before its lists, which only size them.
+        int64_t vertices = 0, faces = 0, tvertices = 0, tfaces = 0;
         EachLine(block, [&](const TLine& e) {
             if (e.Empty()) return;
             const TProp& p = e.Front();
             switch (p.Token) {
                 case TIMEVALUE: m->TIMEVALUE = I(p); break;
+                case MESH_NUMVERTEX: vertices = Declared(p); break;
+                case MESH_NUMFACES: faces = Declared(p); break;
+                case MESH_NUMTVERTEX: tvertices = Declared(p); break;
+                case MESH_NUMTVFACES: tfaces = Declared(p); break;
                 case MESH_VERTEX_LIST:
                 case MESH_TVERTLIST:
                 {
                     TNewList* list = p.Token == MESH_VERTEX_LIST ? m->VertexList : m->TVertexList;
-                    TPlacer<TMemASEMeshVertex> vertices(m.get(), ReserveAndCount(list, e, p.Token == MESH_VERTEX_LIST ? MESH_VERTEX : MESH_TVERT).A);
-                    Each(e, [&](const TProp& s, const TLine&) {
-                        if (s.Token != MESH_VERTEX && s.Token != MESH_TVERT) return;
-                        auto v = vertices.Make();
-                        v->vector = Vec(s, 1);
+                    const bool positions = p.Token == MESH_VERTEX_LIST;
+                    TPlacer<TMemASEMeshVertex> placer(m.get(), Reserve(list, e, positions ? MESH_VERTEX : MESH_TVERT, positions ? vertices : tvertices));
+                    auto vertex = [&](const TProp& s, const TNumbers& n) {
+                        auto v = placer.Make();
+                        v->vector = VecIn(s, n, 1);
                         ASEAddOwned(list, v.release());
-                    });
+                    };
+                    Src.EachLineFast(
+                        e,
+                        [&] {
+                            if (!Src.NextNumbers(MESH_VERTEX, MESH_TVERT, FFast)) return false;
+                            vertex(PropOf(FFast), TNumbers(FFast.Values, FFast.Count));
+                            return true;
+                        },
+                        [&](const TLine& l) {
+                            Src.EachProp(l, [&](const TProp& s) {
+                                if (s.Token == MESH_VERTEX || s.Token == MESH_TVERT) vertex(s, Numbers(s));
+                            });
+                        });
                     break;
                 }
                 case MESH_FACE_LIST: {
-                    TPlacer<TMemASEMeshFace> faces(m.get(), ReserveAndCount(m->FaceList, e, MESH_FACE).A);
-                    EachLine(e, [&](const TLine& l) {
-                        if (!l.Empty() && l.Front().Token == MESH_FACE) Face(m.get(), l, faces);
-                    });
+                    TPlacer<TMemASEMeshFace> placer(m.get(), Reserve(m->FaceList, e, MESH_FACE, faces));
+                    TASEStream::TFaceLine fast;
+                    Src.EachLineFast(
+                        e,
+                        [&] {
+                            if (!Src.NextFace(MESH_FACE, MESH_SMOOTHING, MESH_MTLID, fast)) return false;
+                            auto f = placer.Make();
+                            int32_t* slots[6] = {&f->a, &f->b, &f->c, &f->ab, &f->bc, &f->ca};
+                            for (int k = 0; k < 6; ++k)
+                                if (fast.Seen[k]) *slots[k] = fast.Corners[k];
+                            for (uint32_t k = 0; k < fast.SmoothingCount; ++k) f->MESH_SMOOTHINGIntegerList->Add(fast.Smoothing[k]);
+                            if (fast.HasMaterial) f->MESH_MTLID = fast.Material;
+                            ASEAddOwned(m->FaceList, f.release());
+                            return true;
+                        },
+                        [&](const TLine& l) {
+                            if (!l.Empty() && l.Front().Token == MESH_FACE) Face(m.get(), l, placer);
+                        });
                     break;
                 }
                 case MESH_TFACELIST: {
-                    TPlacer<TMemASEMeshTFace> tfaces(m.get(), ReserveAndCount(m->TFaceList, e, MESH_TFACE).A);
-                    Each(e, [&](const TProp& s, const TLine&) {
-                        if (s.Token != MESH_TFACE) return;
-                        auto f = tfaces.Make();
-                        f->TripleInteger = Triple(s, 1);
+                    TPlacer<TMemASEMeshTFace> placer(m.get(), Reserve(m->TFaceList, e, MESH_TFACE, tfaces));
+                    auto tface = [&](const TProp& s, const TNumbers& n) {
+                        auto f = placer.Make();
+                        f->TripleInteger = TripleIn(s, n, 1);
                         ASEAddOwned(m->TFaceList, f.release());
-                    });
+                    };
+                    Src.EachLineFast(
+                        e,
+                        [&] {
+                            if (!Src.NextNumbers(MESH_TFACE, MESH_TFACE, FFast)) return false;
+                            tface(PropOf(FFast), TNumbers(FFast.Values, FFast.Count));
+                            return true;
+                        },
+                        [&](const TLine& l) {
+                            Src.EachProp(l, [&](const TProp& s) {
+                                if (s.Token == MESH_TFACE) tface(s, Numbers(s));
+                            });
+                        });
                     break;
                 }
                 case MESH_CVERTLIST:
@@ -381,28 +578,37 @@ public:
                     break;
                 case MESH_NORMALS: {
                     TMemASEMeshNormal* current = nullptr;
-                    const TCounts n = ReserveAndCount(m->NormalsList, e, MESH_FACENORMAL, MESH_VERTEXNORMAL);
-                    TPlacer<TMemASEMeshNormal> normals(m.get(), n.A);
-                    TPlacer<TMemASEMeshVertexNormal> vectors(m.get(), n.A + n.B);
-                    Each(e, [&](const TProp& s, const TLine&) {
+                    // A face normal and its three corners per face, as exports write them.
+                    const size_t n = Reserve(m->NormalsList, e, MESH_FACENORMAL, faces);
+                    TPlacer<TMemASEMeshNormal> normals(m.get(), n);
+                    TPlacer<TMemASEMeshVertexNormal> vectors(m.get(), Src.Hint(e, MESH_VERTEXNORMAL, faces * 3) + n);
+                    auto normal = [&](const TProp& s, const TNumbers& v) {
                         if (s.Token == MESH_FACENORMAL) {
                             auto n = normals.Make();
                             // A face's three corners, as exports write them.
                             n->NormalList->SetCapacity(3);
                             auto fn = vectors.Make();
-                            fn->VertexIndex = I(s);
-                            fn->vector = Vec(s, 1);
+                            fn->VertexIndex = IIn(s, v);
+                            fn->vector = VecIn(s, v, 1);
                             n->FaceNormal = fn.release();
                             current = n.get();
                             ASEAddOwned(m->NormalsList, n.release());
                         } else if (s.Token == MESH_VERTEXNORMAL) {
                             if (!current) Fail(s, "a vertex normal before its face normal");
                             auto vn = vectors.Make();
-                            vn->VertexIndex = I(s);
-                            vn->vector = Vec(s, 1);
+                            vn->VertexIndex = IIn(s, v);
+                            vn->vector = VecIn(s, v, 1);
                             ASEAddOwned(current->NormalList, vn.release());
                         }
-                    });
+                    };
+                    Src.EachLineFast(
+                        e,
+                        [&] {
+                            if (!Src.NextNumbers(MESH_FACENORMAL, MESH_VERTEXNORMAL, FFast)) return false;
+                            normal(PropOf(FFast), TNumbers(FFast.Values, FFast.Count));
+                            return true;
+                        },
+                        [&](const TLine& l) { Src.EachProp(l, [&](const TProp& s) { normal(s, Numbers(s)); }); });
                     break;
                 }
                 default: break;
@@ -666,9 +872,8 @@ public:
 
     TMemASE* Model() {
         auto m = Make<TMemASE>();
-        for (uint32_t i = 0; i < T.Lines.size(); i = T.Lines[i].End) {
-            const TLine e{&T, i};
-            if (e.Empty() || !e.Block()) continue;  // the header, comments: not stored
+        Src.EachTop([&](const TLine& e) {
+            if (e.Empty() || !e.Block()) return;  // the header, comments: not stored
             const TProp& p = e.Front();
             switch (p.Token) {
                 case SCENE: Replace(m->scene, Scene(e)); break;
@@ -694,22 +899,27 @@ public:
                 case CAMERAOBJECT: Replace(m->CameraObject, Camera(e)); break;
                 default: break;
             }
-        }
+        });
         return m.release();
     }
 
 private:
-    const TASETape& T;
+    TSource& Src;
     std::string FFile;
-    mutable std::vector<TValue> FScratch;
-    mutable const TProp* FDecoded = nullptr;
-    mutable const TValue* FValues = nullptr;
-    mutable uint32_t FCount = 0;
+    TASEStream::TNumbersLine FFast;  // the last line read the fast way
 };
 
 }  // namespace
 
-TMemASE* BuildASEModel(const TASETape& tape, const std::string& file) { return TBuilder(tape, file).Model(); }
+TMemASE* BuildASEModel(const TASETape& tape, const std::string& file) {
+    TTapeSource source(tape);
+    return TBuilder<TTapeSource>(source, file).Model();
+}
+
+TMemASE* BuildASEModelOnePass(const std::string& text, const std::string& file) {
+    TStreamSource source(text);
+    return TBuilder<TStreamSource>(source, file).Model();
+}
 
 TMemASE* BuildASEModel(std::vector<TASEEntry>& root, const std::string& file) {
     TASETape tape;

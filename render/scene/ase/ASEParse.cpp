@@ -15,6 +15,7 @@
 #include "qdl/parsing/SSLexTable.h"
 #include "qdl/parsing/SSYaccTable.h"
 #include "render/scene/RenderSceneContext.h"
+#include "render/scene/ase/ASEStream.h"
 #include "render/scene/ase/ASETokens.h"
 #include "render/scene/ase/MemASE.h"
 
@@ -312,12 +313,18 @@ public:
     TParsingFlag& operator=(const TParsingFlag&) = delete;
 };
 
-// The scanner reads what the grammar takes; a text it refuses goes through the grammar, which
-// names the error and its line.
+// The model is built as the scanner reads the text, in one pass. A text the scanner refuses
+// goes through the grammar, which names the error and its line; so does one whose lines the
+// model refused before the scanner had read it all, since a syntax error anywhere comes first.
 TMemASE* ParseModel(const std::string& text, const std::string& file) {
     TParsingFlag flag(file);
-    TASETape tape;
-    if (ScanASETape(text, tape)) return BuildASEModel(tape, file);
+    try {
+        return BuildASEModelOnePass(text, file);
+    } catch (const EASERefused&) {
+    } catch (const EASEParseError&) {
+        TASETape tape;
+        if (ScanASETape(text, tape)) throw;
+    }
     std::vector<TASEEntry> root = ParseASEEntriesWithGrammar(text, file);
     return BuildASEModel(root, file);
 }

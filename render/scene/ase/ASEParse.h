@@ -176,8 +176,9 @@ const TASETapeValue* ASEValuesOf(const TASETape& tape, const TASETapeProp& prop,
 
 // The lines of a text on a tape, read by the hand-written scanner: false (and `tape` empty) for
 // any text the grammar would refuse. The tape's texts and values stay in `text`, which must
-// outlive it.
-bool ScanASETape(std::string_view text, TASETape& tape);
+// outlive it (a string: its terminating NUL ends the scanner's runs).
+bool ScanASETape(const std::string& text, TASETape& tape);
+bool ScanASETape(std::string&& text, TASETape& tape) = delete;  // the tape would outlive its text
 // Lines as the grammar keeps them, laid on a tape (texts copied), and back.
 void ASETapeFromEntries(const std::vector<TASEEntry>& root, TASETape& tape);
 void ASEEntriesFromTape(const TASETape& tape, std::vector<TASEEntry>& root);
@@ -188,7 +189,7 @@ TMemASE* BuildASEModel(std::vector<TASEEntry>& root, const std::string& file);
 
 // The lines of a text as the grammar keeps them, read by the hand-written scanner: false (and
 // `root` empty) for any text the grammar would refuse; the grammar's parse says why.
-bool ScanASEEntries(std::string_view text, std::vector<TASEEntry>& root);
+bool ScanASEEntries(const std::string& text, std::vector<TASEEntry>& root);
 // The same lines through the grammar's lexer and parser (EASEParseError for a refused text).
 std::vector<TASEEntry> ParseASEEntriesWithGrammar(const std::string& text, const std::string& name = "<text>");
 // Equal lines, properties and values (floats bit for bit).

@@ -16,6 +16,7 @@
 
 #include "qdl/parsing/QDLNesting.h"
 #include "render/scene/ase/ASEParse.h"
+#include "render/scene/ase/ASEStream.h"
 
 namespace {
 
@@ -188,6 +189,24 @@ constexpr TKeyword kKeywords[] = {
     {"CONTROL_TCB_ROT_KEY", 229},
 };
 
+// The character classes the scanner asks about, one table look-up each.
+enum : uint8_t { kDigit = 1, kLetter = 2, kBlank = 4 };
+constexpr auto kClasses = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = '0'; c <= '9'; ++c) t[size_t(c)] = kDigit;
+    for (int c = 'A'; c <= 'Z'; ++c) t[size_t(c)] = kLetter;
+    for (int c = 'a'; c <= 'z'; ++c) t[size_t(c)] = kLetter;
+    t['_'] = kLetter;
+    t[' '] = t['\t'] = t['\r'] = kBlank;
+    return t;
+}();
+inline uint8_t ClassOf(char c) { return kClasses[uint8_t(c)]; }
+
+bool IsDigit(char c) { return ClassOf(c) & kDigit; }
+bool IsLetter(char c) { return ClassOf(c) & kLetter; }
+bool IsWordChar(char c) { return ClassOf(c) & (kDigit | kLetter); }
+bool IsBlank(char c) { return ClassOf(c) & kBlank; }
+
 // Keyword text to token: open addressing over a power-of-two table, built once per run. The
 // hash mixes the length and four of the characters (first, middle, last two): no per-character
 // loop, and the keywords sharing a prefix ("MESH_", "MATERIAL_") still spread.
@@ -199,6 +218,7 @@ public:
             size_t i = Hash(k.Name, len);
             while (FSlots[i].Name) i = (i + 1) & kMask;
             FSlots[i] = {k.Name, uint32_t(len), k.Token};
+            if (k.Token > 0 && size_t(k.Token) < kTokens) FByToken[k.Token] = {k.Name, uint32_t(len), k.Token};
             if (len < FMin) FMin = len;
             if (len > FMax) FMax = len;
         }
@@ -213,7 +233,18 @@ public:
         }
     }
 
+    // The length of the keyword of `token` when it starts at `s` (followed by no word
+    // character, as a run would end), else 0: the long lists' lines are checked against the
+    // keyword they should have, no hashing. `end` is the text's end; the byte there is readable.
+    size_t LengthAt(int32_t token, const char* s, const char* end) const {
+        if (token <= 0 || size_t(token) >= kTokens) return 0;
+        const TSlot& k = FByToken[token];
+        if (!k.Name || size_t(end - s) < k.Length || !Same(k.Name, s, k.Length) || IsWordChar(s[k.Length])) return 0;
+        return k.Length;
+    }
+
 private:
+    static constexpr size_t kTokens = 256;
     // Equal bytes, eight at a time: a keyword is a few words long, too short for a call.
     static bool Same(const char* a, const char* b, size_t n) {
         for (; n >= 8; a += 8, b += 8, n -= 8) {
@@ -239,6 +270,7 @@ private:
         int32_t Token = 0;
     };
     TSlot FSlots[kSize];
+    TSlot FByToken[kTokens];
     size_t FMin = 1000, FMax = 0;
 };
 
@@ -246,24 +278,6 @@ const TKeywordTable& Keywords() {
     static const TKeywordTable table;
     return table;
 }
-
-// The character classes the scanner asks about, one table look-up each.
-enum : uint8_t { kDigit = 1, kLetter = 2, kBlank = 4 };
-constexpr auto kClasses = [] {
-    std::array<uint8_t, 256> t{};
-    for (int c = '0'; c <= '9'; ++c) t[size_t(c)] = kDigit;
-    for (int c = 'A'; c <= 'Z'; ++c) t[size_t(c)] = kLetter;
-    for (int c = 'a'; c <= 'z'; ++c) t[size_t(c)] = kLetter;
-    t['_'] = kLetter;
-    t[' '] = t['\t'] = t['\r'] = kBlank;
-    return t;
-}();
-inline uint8_t ClassOf(char c) { return kClasses[uint8_t(c)]; }
-
-bool IsDigit(char c) { return ClassOf(c) & kDigit; }
-bool IsLetter(char c) { return ClassOf(c) & kLetter; }
-bool IsWordChar(char c) { return ClassOf(c) & (kDigit | kLetter); }
-bool IsBlank(char c) { return ClassOf(c) & kBlank; }
 
 // The end of a run of digits, or of word characters, from p. Sixteen bytes are classed at once
 // where the text has them: the runs are short, and a loop per byte pays a mispredicted exit on
@@ -295,7 +309,7 @@ template <bool Word> inline const char* SkipRun(const char* p, const char* end) 
 
 class TScanner {
 public:
-    // `tape` is where Run writes; ReadValues needs none.
+    // `tape` is where Run writes; ReadValues and Step need none.
     TScanner(std::string_view text, TASETape* tape) : P(text.data()), End(text.data() + text.size()), Begin(text.data()), T(tape) {}
 
     // The values of the bytes [from, to) of the text, a property's that Run accepted.
@@ -314,8 +328,151 @@ public:
         // The open blocks' lines, innermost last.
         std::vector<uint32_t> open;
         for (;;) {
+            TASEStream::TLineRead line;
+            switch (Step<false>(T->Props, nullptr, line)) {
+                case TASEStream::TStep::End: return open.empty();
+                case TASEStream::TStep::Refused: return false;
+                case TASEStream::TStep::Close:
+                    if (open.empty()) return false;
+                    T->Lines[open.back()].End = uint32_t(T->Lines.size());
+                    open.pop_back();
+                    continue;
+                case TASEStream::TStep::Line: break;
+            }
+            const uint32_t index = uint32_t(T->Lines.size());
+            T->Lines.push_back({line.FirstProp, line.PropCount, index + 1, line.Block});
+            if (line.Block) {
+                if (open.size() + 1 > size_t(kQDLMaxNesting)) return false;
+                open.push_back(index);
+            }
+        }
+    }
+
+    // One step of the reading from `at` (a place in the text and its line number), left where
+    // it ends: see TASEStream::Next.
+    TASEStream::TStep StepAt(uint32_t& at, int32_t& line, std::vector<TASETapeProp>& props, std::vector<TASETapeValue>* values,
+                             TASEStream::TLineRead& out) {
+        K = &Keywords();
+        P = Begin + at;
+        Line = line;
+        const TASEStream::TStep step = values ? Step<true>(props, values, out) : Step<false>(props, nullptr, out);
+        at = uint32_t(P - Begin);
+        line = Line;
+        return step;
+    }
+
+    // The fast readers of the long lists' lines (TASEStream::NextNumbers, NextFace): from `at`,
+    // moved past the line when it has the shape asked for, else left where it was.
+    template <class F> bool LineAt(uint32_t& at, int32_t& line, F read) {
+        K = &Keywords();
+        P = Begin + at;
+        Line = line;
+        if (!read()) return false;
+        at = uint32_t(P - Begin);
+        line = Line;
+        return true;
+    }
+
+    // Blank lines and blanks, then a keyword: its token, or 0 (P anywhere) for none. The
+    // keywords `a` and `b`, which the line most likely has, are tried first.
+    int32_t LineKeyword(int32_t a, int32_t b) {
+        for (;;) {
             SkipBlanks();
-            if (P == End) return open.empty();
+            if (*P != '\n') break;  // never the text's end, which holds a NUL
+            ++P;
+            ++Line;
+        }
+        if (P == End || *P != '*') return 0;
+        for (const int32_t t : {a, b})
+            if (const size_t n = K->LengthAt(t, P + 1, End)) {
+                P += 1 + n;
+                return t;
+            }
+        int32_t token = 0;
+        return Keyword(token) ? token : 0;
+    }
+
+    // Values up to the next "*" or end of line, into `out` (at most `max`, `count` of them):
+    // false for any other text or more values.
+    bool ValuesInto(TASETapeValue* out, uint32_t max, uint32_t& count) {
+        count = 0;
+        for (;;) {
+            SkipBlanks();
+            const char c = *P;
+            if (c == '\n' || c == '*' || P == End || c == '{') return c == '\n' || c == '*';
+            if (count == max || !Value<true>(out[count])) return false;
+            ++count;
+        }
+    }
+    bool IsNumberValue(const TASETapeValue& v) const {
+        return v.Kind == TASEValue::TKind::Integer || v.Kind == TASEValue::TKind::Float;
+    }
+    bool IsPunct(const TASETapeValue& v, char c) const { return v.Kind == TASEValue::TKind::Punct && Begin[v.Text] == c; }
+
+    // See TASEStream::NextNumbers.
+    bool NumbersLine(int32_t a, int32_t b, TASEStream::TNumbersLine& out) {
+        out.Token = LineKeyword(a, b);
+        if (!out.Token || (out.Token != a && out.Token != b)) return false;
+        out.Line = Line;
+        if (!ValuesInto(out.Values, TASEStream::TNumbersLine::kMax, out.Count) || *P != '\n') return false;
+        for (uint32_t i = 0; i < out.Count; ++i)
+            if (!IsNumberValue(out.Values[i])) return false;
+        ++P;
+        ++Line;
+        return true;
+    }
+
+    // See TASEStream::NextFace.
+    bool FaceLine(int32_t face, int32_t smoothing, int32_t material, TASEStream::TFaceLine& out) {
+        if (LineKeyword(face, face) != face) return false;
+        out.Line = Line;
+        TASETapeValue v[24];
+        uint32_t n = 0;
+        if (!ValuesInto(v, 24, n)) return false;
+        for (bool& seen : out.Seen) seen = false;
+        for (uint32_t i = 0; i + 2 < n; ++i) {
+            if (v[i].Kind != TASEValue::TKind::Label) continue;
+            if (!IsPunct(v[i + 1], ':') || v[i + 2].Kind != TASEValue::TKind::Integer) return false;
+            out.Corners[v[i].Label - 1] = v[i + 2].IntValue;
+            out.Seen[v[i].Label - 1] = true;
+        }
+        if (!out.Seen[0] || !out.Seen[1] || !out.Seen[2]) return false;
+        out.SmoothingCount = 0;
+        out.HasMaterial = false;
+        bool smoothed = false;
+        while (*P == '*') {
+            const int32_t token = LineKeyword(smoothing, material);
+            if (!ValuesInto(v, 24, n)) return false;
+            if (token == smoothing && !smoothed) {
+                smoothed = true;
+                for (uint32_t i = 0; i < n; ++i) {
+                    if (IsPunct(v[i], ',')) continue;
+                    if (v[i].Kind != TASEValue::TKind::Integer) return false;
+                    out.Smoothing[out.SmoothingCount++] = v[i].IntValue;
+                }
+            } else if (token == material && !out.HasMaterial && n == 1 && v[0].Kind == TASEValue::TKind::Integer) {
+                out.HasMaterial = true;
+                out.Material = v[0].IntValue;
+            } else {
+                return false;
+            }
+        }
+        if (*P != '\n') return false;
+        ++P;
+        ++Line;
+        return true;
+    }
+
+private:
+    // What comes next: blank lines skipped, then a "}" (consumed), the end of the text, or a
+    // line of properties up to its end of line (counted) or its block's "{", both consumed.
+    // With `Keep`, the values are appended to `values` and a property's FirstValue and
+    // ValueCount index them; without, they stay in the text and those are its bytes.
+    template <bool Keep>
+    TASEStream::TStep Step(std::vector<TASETapeProp>& props, std::vector<TASETapeValue>* values, TASEStream::TLineRead& line) {
+        for (;;) {
+            SkipBlanks();
+            if (P == End) return TASEStream::TStep::End;
             const char c = *P;
             if (c == '\n') {
                 ++P;
@@ -323,63 +480,71 @@ public:
                 continue;
             }
             if (c == '}') {
-                if (open.empty()) return false;
-                T->Lines[open.back()].End = uint32_t(T->Lines.size());
-                open.pop_back();
                 ++P;
-                continue;
+                return TASEStream::TStep::Close;
             }
-            if (c != '*') return false;
-            // A line of properties, up to its end or its block's "{".
-            TASETapeLine line;
-            line.FirstProp = uint32_t(T->Props.size());
-            bool block = false;
-            for (;;) {
-                TASETapeProp prop;
-                prop.Line = Line;
-                if (!Keyword(prop.Token)) return false;
-                // The values stay in the text: checked here, read again by the model's builder
-                // from these bytes.
-                prop.FirstValue = uint32_t(P - Begin);
-                bool more = false;
-                for (;;) {
-                    SkipBlanks();
-                    if (P == End) return false;
-                    const char v = *P;
-                    if (v == '\n') break;
-                    if (v == '{') {
-                        block = true;
-                        break;
-                    }
-                    if (v == '*') {
-                        more = true;
-                        break;
-                    }
-                    TASETapeValue value;
-                    if (!Value<false>(value)) return false;
-                }
-                prop.ValueCount = uint32_t(P - Begin) - prop.FirstValue;
-                T->Props.push_back(prop);
-                if (!more) break;
-            }
-            line.PropCount = uint32_t(T->Props.size()) - line.FirstProp;
-            line.Block = block;
-            const uint32_t index = uint32_t(T->Lines.size());
-            line.End = index + 1;
-            T->Lines.push_back(line);
-            ++P;  // the end of line or the "{"
-            if (block) {
-                if (open.size() + 1 > size_t(kQDLMaxNesting)) return false;
-                open.push_back(index);
-            } else {
-                ++Line;
-            }
+            if (c != '*') return TASEStream::TStep::Refused;
+            break;
         }
+        line.FirstProp = uint32_t(props.size());
+        line.Block = false;
+        for (;;) {
+            TASETapeProp prop;
+            prop.Line = Line;
+            if (!Keyword(prop.Token)) return TASEStream::TStep::Refused;
+            prop.FirstValue = Keep ? uint32_t(values->size()) : uint32_t(P - Begin);
+            bool more = false;
+            for (;;) {
+                SkipBlanks();
+                if (P == End) return TASEStream::TStep::Refused;
+                const char v = *P;
+                if (v == '\n') break;
+                if (v == '{') {
+                    line.Block = true;
+                    break;
+                }
+                if (v == '*') {
+                    more = true;
+                    break;
+                }
+                if constexpr (Keep) {
+                    if (!Value<true>(values->emplace_back())) return TASEStream::TStep::Refused;
+                } else {
+                    TASETapeValue value;
+                    if (!Value<false>(value)) return TASEStream::TStep::Refused;
+                }
+            }
+            prop.ValueCount = Keep ? uint32_t(values->size()) - prop.FirstValue : uint32_t(P - Begin) - prop.FirstValue;
+            props.push_back(prop);
+            if (!more) break;
+        }
+        line.PropCount = uint32_t(props.size()) - line.FirstProp;
+        if (!line.Block) ++Line;
+        ++P;  // the end of line or the "{"
+        return TASEStream::TStep::Line;
     }
 
-private:
-    void SkipBlanks() {
-        while (P != End && IsBlank(*P)) ++P;
+    // The byte at End is never a blank, a digit or a word character (the text's terminating
+    // NUL, or the end of line, "{" or "*" after a property's values): runs end there unchecked.
+    [[gnu::always_inline]] void SkipBlanks() {
+        if (!IsBlank(*P)) return;
+        ++P;
+        if (!IsBlank(*P)) return;
+#ifdef __SSE2__
+        // A longer run, the padding of aligned columns: sixteen bytes at a time.
+        while (End - P >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+            const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
+                                               _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+            const unsigned other = ~unsigned(_mm_movemask_epi8(blank)) & 0xFFFFu;
+            if (other) {
+                P += __builtin_ctz(other);
+                return;
+            }
+            P += 16;
+        }
+#endif
+        while (IsBlank(*P)) ++P;
     }
 
     bool Keyword(int32_t& token) {
@@ -398,7 +563,7 @@ private:
     // it is one: `v` is left as it may, and a number whose digits cannot make it out of range
     // is not converted.
     template <bool Keep>
-    bool Value(TASETapeValue& v) {
+    [[gnu::always_inline]] bool Value(TASETapeValue& v) {
         const char c = *P;
         if (c == ':' || c == ',') {
             v.Kind = TASEValue::TKind::Punct;
@@ -417,7 +582,7 @@ private:
         }
         if (IsLetter(c)) {
             const char* s = P;
-            while (P != End && (IsWordChar(*P) || *P == '.')) ++P;
+            while (IsWordChar(*P) || *P == '.') ++P;
             const size_t n = size_t(P - s);
             if (!Keep) return true;
             v.Label = ASELabelCode(std::string_view(s, n));
@@ -438,14 +603,14 @@ private:
     // The lexer's longest match: digits, then "." and digits, then an exponent only when digits
     // follow it; or "." and digits (no exponent).
     template <bool Keep>
-    bool Number(TASETapeValue& v, bool negative) {
+    [[gnu::always_inline]] bool Number(TASETapeValue& v, bool negative) {
         const char* s = P;
         bool isFloat = false, exponent = false;
         uint64_t m = 0;    // the digits, as read (used only while there are at most fifteen)
         int fraction = 0;  // how many follow the point
         auto digits = [&] {
             if constexpr (Keep)
-                for (; P != End && IsDigit(*P); ++P) m = m * 10 + uint64_t(*P - '0');
+                for (; IsDigit(*P); ++P) m = m * 10 + uint64_t(*P - '0');
             else
                 P = SkipRun<false>(P, End);
         };
@@ -527,7 +692,7 @@ bool SameValue(const TASEValue& a, const TASEValue& b) {
 
 }  // namespace
 
-bool ScanASETape(std::string_view text, TASETape& tape) {
+bool ScanASETape(const std::string& text, TASETape& tape) {
     tape.Clear();
     tape.Text = text;
     tape.ValuesInText = true;
@@ -541,6 +706,20 @@ bool ScanASETape(std::string_view text, TASETape& tape) {
     return false;
 }
 
+TASEStream::TStep TASEStream::Next(TLineRead& line, bool keep) {
+    return TScanner(FText, nullptr).StepAt(FPos, FLine, Props, keep ? &Values : nullptr, line);
+}
+
+bool TASEStream::NextNumbers(int32_t a, int32_t b, TNumbersLine& out) {
+    TScanner s(FText, nullptr);
+    return s.LineAt(FPos, FLine, [&] { return s.NumbersLine(a, b, out); });
+}
+
+bool TASEStream::NextFace(int32_t face, int32_t smoothing, int32_t material, TFaceLine& out) {
+    TScanner s(FText, nullptr);
+    return s.LineAt(FPos, FLine, [&] { return s.FaceLine(face, smoothing, material, out); });
+}
+
 const TASETapeValue* ASEValuesOf(const TASETape& tape, const TASETapeProp& prop, std::vector<TASETapeValue>& scratch, uint32_t& count) {
     if (!tape.ValuesInText) {
         count = prop.ValueCount;
@@ -552,7 +731,7 @@ const TASETapeValue* ASEValuesOf(const TASETape& tape, const TASETapeProp& prop,
     return scratch.data();
 }
 
-bool ScanASEEntries(std::string_view text, std::vector<TASEEntry>& root) {
+bool ScanASEEntries(const std::string& text, std::vector<TASEEntry>& root) {
     root.clear();
     TASETape tape;
     if (!ScanASETape(text, tape)) return false;

@@ -125,6 +125,37 @@ TEST(ASECache, ScannedModelEqualsTheGrammarsModel) {
                        "*MESH_VERTEX 1 .25 - 3 0.1234567890123456789\n}\n*MESH_FACE_LIST {\n"
                        "*MESH_FACE 0: A: 0 B: 1 C: 0 AB: 1 BC: 0 CA: 1 *MESH_SMOOTHING 1,2,3 *MESH_MTLID 2\n}\n}\n"
                        "*TM_ANIMATION {\n*NODE_NAME \"g\"\n*CONTROL_ROT_TRACK {\n*CONTROL_ROT_SAMPLE 160 0 0 1 1.5e-3\n}\n}\n}\n");
+    // Read in one pass, the model still takes what the grammar's lines give: counts a file
+    // declares that are too small, too large or no count at all; a block taken by two
+    // properties of its line; blocks nothing keeps, nested, between kept ones.
+    texts.emplace_back("declared counts that lie",
+                       "*GEOMOBJECT {\n*MESH {\n*MESH_NUMVERTEX 1\n*MESH_NUMFACES 1000000000\n*MESH_NUMTVERTEX -4\n"
+                       "*MESH_NUMTVFACES 2.5\n*MESH_VERTEX_LIST {\n*MESH_VERTEX 0 1 2 3\n*MESH_VERTEX 1 4 5 6\n*MESH_VERTEX 2 7 8 9\n}\n"
+                       "*MESH_FACE_LIST {\n*MESH_FACE 0: A: 0 B: 1 C: 2\n}\n*MESH_TVERTLIST {\n*MESH_TVERT 0 0 0 0\n*MESH_TVERT 1 1 1 0\n}\n"
+                       "*MESH_TFACELIST {\n*MESH_TFACE 0 0 1 1\n*MESH_TFACE 1 1 0 0\n}\n*MESH_NORMALS {\n*MESH_FACENORMAL 0 0 0 1\n"
+                       "*MESH_VERTEXNORMAL 0 0 0 1\n*MESH_VERTEXNORMAL 1 0 0 1\n*MESH_VERTEXNORMAL 2 0 0 1\n*MESH_VERTEXNORMAL 3 0 0 1\n}\n}\n}\n");
+    texts.emplace_back("a block taken by two properties of its line",
+                       "*GEOMOBJECT {\n*NODE_TM *MESH *TM_ANIMATION {\n*NODE_NAME \"twice\"\n*MESH_VERTEX_LIST {\n*MESH_VERTEX 0 1 2 3\n}\n"
+                       "*CONTROL_POS_TRACK {\n*CONTROL_POS_SAMPLE 0 1 1 1\n}\n}\n*NODE_NAME \"after\"\n}\n");
+    texts.emplace_back("blocks nothing keeps",
+                       "*COMMENT {\n*SCENE {\n*SCENE_FIRSTFRAME 7\n}\n}\n*SCENE {\n*GROUP \"x\" {\n*MESH { *TIMEVALUE 1\n}\n}\n"
+                       "*SCENE_LASTFRAME 9\n}\n*GEOMOBJECT {\n*MESH {\n*MESH_VERTEX_LIST {\n*NODE_TM {\n*TM_POS 1 2 3\n}\n"
+                       "*MESH_VERTEX 0 1 2 3\n}\n}\n}\n");
+    // The long lists' lines read the quick way when they have an export's shape, the general
+    // way otherwise: both must give the same records, whichever way each line went.
+    std::string manyGroups = "1";
+    for (int i = 2; i <= 30; ++i) manyGroups += "," + std::to_string(i);
+    texts.emplace_back("list lines of unusual shapes",
+                       "*GEOMOBJECT {\n*MESH {\n*MESH_VERTEX_LIST {\n*MESH_VERTEX 0 1 2 3 *MESH_TVERT 1 4 5 6\n\n  \t*MESH_VERTEX 2 x 7 8 9\n"
+                       "*MESH_VERTEX 3 1 2 3 4 5 6 7 8 9 10 11 12 13\n*MESH_VERTEX 4 1.5 2.5 3.5\n*MESH_VERTEXNORMAL 5 1 1 1\n}\n*MESH_FACE_LIST {\n"
+                       "*MESH_FACE 0: A: 0 B: 1 C: 2 A: 3 D: 4 *MESH_SMOOTHING 1, x 2 *MESH_MTLID 1 2\n"
+                       "*MESH_FACE 1: A: 0 B: 1 C: 2 *MESH_SMOOTHING *MESH_SMOOTHING 4 *MESH_MTLID 3\n"
+                       "*MESH_FACE 2: CA: 1 A: 0 B: 1 C: 2 *MESH_MTLID 1 *MESH_SMOOTHING 1,2\n"
+                       "*MESH_FACE 3: A: 0 B: 1 C: 2 *TIMEVALUE 5\n*MESH_FACE 4: A: 0 B: 1 C: 2 *MESH_SMOOTHING " + manyGroups + "\n"
+                       "*MESH_FACE 5: A: 4 B: 3 C: 2 AB: 1 BC: 1 CA: 0 *MESH_SMOOTHING 7 *MESH_MTLID 9\n}\n"
+                       "*MESH_TFACELIST {\n*MESH_TFACE 0 0 1 2\n*MESH_TFACE 1 0 1 2 *MESH_TFACE 2 3 4 5\n}\n*MESH_NORMALS {\n"
+                       "*MESH_FACENORMAL 0 0 0 1 *MESH_VERTEXNORMAL 0 1 0 0\n*MESH_VERTEXNORMAL 1 0 1 0\n*MESH_FACENORMAL 1 \"n\" 0 0 1\n"
+                       "*MESH_VERTEXNORMAL 2 0 0 1\n}\n}\n}\n");
     for (const auto& [what, text] : texts) {
         TMemASE* scanned = ParseASEText(text, what);
         std::vector<TASEEntry> lines = ParseASEEntriesWithGrammar(text, what);

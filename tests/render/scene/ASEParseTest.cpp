@@ -221,6 +221,8 @@ TEST(ASEParse, TokenNames) {
 TEST(ASEParse, BadInputIsAnErrorNamingItsLine) {
     std::string deep = "*3DSMAX_ASCIIEXPORT 200\n*MATERIAL_LIST {\n";
     for (int i = 0; i <= kQDLMaxNesting; ++i) deep += "*SUBMATERIAL 0 {\n";
+    std::string skipped;
+    for (int i = 0; i <= kQDLMaxNesting; ++i) skipped += "*COMMENT {\n";
     const struct {
         const char* what;
         std::string text;
@@ -234,6 +236,10 @@ TEST(ASEParse, BadInputIsAnErrorNamingItsLine) {
         {"face without corners", "*GEOMOBJECT {\n*MESH {\n*MESH_FACE_LIST {\n*MESH_FACE 0: A: 0\n}\n}\n}\n", 4},
         {"unbalanced", "*SCENE {\n}\n}\n", 3},
         {"too deep", deep, kQDLMaxNesting + 2},
+        // The model is built as the text is read: a line it refuses early does not hide a
+        // syntax error further on, which the grammar names first.
+        {"a bad line, then a bad token", "*GEOMOBJECT {\n*MESH {\n*MESH_VERTEX_LIST {\n*MESH_VERTEX 0 1.0\n}\n}\n}\n*SCENE {\n*SCENE_NOSUCH 1\n}\n", 9},
+        {"too deep where nothing is kept", skipped, kQDLMaxNesting + 1},
     };
     for (const auto& r : rows) {
         try {
