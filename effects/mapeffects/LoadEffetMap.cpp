@@ -176,11 +176,13 @@ void TLoadEffetMap::TakeUnnamed(const std::vector<TSuperXalObject*>& loaded) {
 }
 
 void TLoadEffetMap::FreeUnnamed() {
-    // In load order, each checked just before: a release may take later ones with it.
+    // A file's inline objects are listed as their reading ends, an object inside another before
+    // the one that holds it: the holders go first, from the last read, and take what they own
+    // with them (a selector its list's places); each is checked just before its turn.
     std::vector<TUnnamedPart> parts = std::move(FUnnamed);
     FUnnamed.clear();
-    for (TUnnamedPart& p : parts)
-        if (!p.Spy->Released()) XalFree(p.Object);
+    for (auto p = parts.rbegin(); p != parts.rend(); ++p)
+        if (!p->Spy->Released()) XalFree(p->Object);
 }
 
 void TLoadEffetMap::FreeRunningOrders() {
