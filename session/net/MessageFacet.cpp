@@ -120,26 +120,8 @@ void TMessageFacet::ProcessIncoming() {
     }
     // The players whose guaranteed messages ran, in the order they first did.
     std::vector<TPlayer*> advanced;
-    for (size_t k = 0; k < batch.size(); ++k) {
-        TMessageEnveloppe* e = batch[k];
+    for (TMessageEnveloppe* e : batch) {
         TPlayer* player = FTask->FindPlayer(e->SenderID);
-        // A position its sender sent after the guaranteed messages that just ran: how far they
-        // went is told before it runs, as the sender told it before sending it (a digest of his
-        // units would otherwise show a place of a later moment under the same message index).
-        // If his messages must wait now (his units are to be written first), it waits, in its
-        // order, with all that came after it.
-        const auto ran = player && e->IsNonGuaranteed ? std::find(advanced.begin(), advanced.end(), player)
-                                                      : advanced.end();
-        if (ran != advanced.end() && SessionImports().OwnerMessagesDone) {
-            advanced.erase(ran);
-            SessionImports().OwnerMessagesDone(player->PlayerId, player->LastExecutedMessage);
-            const auto& mayRun = SessionImports().OwnerMessagesMayRun;
-            if (mayRun && !mayRun(player->PlayerId)) {
-                FIncoming.insert(FIncoming.begin(), batch.begin() + std::ptrdiff_t(k), batch.end());
-                batch.resize(k);
-                break;
-            }
-        }
         if (player && e->MessageContent &&
             (e->IsNonGuaranteed || uint32_t(e->MessageIndex) > player->LastExecutedMessage)) {
             const uint32_t index = uint32_t(std::max(0, e->MessageIndex));

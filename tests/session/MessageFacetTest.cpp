@@ -271,57 +271,6 @@ TEST(MessageFacet, EnvelopesWaitForTheHostAndAWorldWithinABound) {
     EXPECT_EQ(m.Task->GetFacet()->GetDroppedCount(), 5u);
 }
 
-// A peer that writes a player's units once his guaranteed messages ran (and holds his messages
-// until then) writes them before a position he sent after those messages runs: the sender wrote
-// his at the moment the guaranteed batch left, before that position went.
-TEST(MessageFacet, HowFarAPlayersMessagesRanIsToldBeforeAPositionSentAfterThem) {
-    TNetCodecScope scope;
-    TNetGame game(1);
-    TNetGameMachine& m = game[0];
-    m.Net.M->GetPlayers()->Append(42, "Bob");
-    m.Net.M->GetPlayers()->Append(43, "Carl");
-    // As the game's digest does: told, the player's messages wait until his units are written.
-    std::vector<std::pair<uint32_t, uint32_t>> pending;
-    std::vector<size_t> runsWhenTold;
-    SessionImports().OwnerMessagesDone = [&](uint32_t owner, uint32_t index) {
-        pending.emplace_back(owner, index);
-        runsWhenTold.push_back(m.Task->Runs.size());
-    };
-    SessionImports().OwnerMessagesMayRun = [&](uint32_t owner) {
-        return std::none_of(pending.begin(), pending.end(), [owner](const auto& p) { return p.first == owner; });
-    };
-    // All that came in one turn: Bob's guaranteed 4, a position Bob sent after it, Carl's 7,
-    // Bob's guaranteed 5, a position Bob sent after it.
-    auto* bob = XalNew<TNewList>();
-    bob->Add(NewEnvelope(NewTestEffet("d"), 0, 4, false));
-    bob->Add(NewEnvelope(NewTestEffet("position after 4"), 0, 4, true));
-    m.Task->GetFacet()->ReceiveMessages(bob, 42);
-    auto* carl = XalNew<TNewList>();
-    carl->Add(NewEnvelope(NewTestEffet("carl"), 0, 7, false));
-    m.Task->GetFacet()->ReceiveMessages(carl, 43);
-    auto* bobAgain = XalNew<TNewList>();
-    bobAgain->Add(NewEnvelope(NewTestEffet("e"), 0, 5, false));
-    bobAgain->Add(NewEnvelope(NewTestEffet("position after 5"), 0, 5, true));
-    m.Task->GetFacet()->ReceiveMessages(bobAgain, 42);
-
-    m.Task->RunTurn(1);
-    EXPECT_EQ(m.Task->Runs, std::vector<std::string>{"d"});
-    EXPECT_EQ(pending, (std::vector<std::pair<uint32_t, uint32_t>>{{42, 4}}));
-    EXPECT_EQ(runsWhenTold, std::vector<size_t>{1});
-    EXPECT_EQ(m.Task->GetFacet()->GetIncoming().size(), 4u);
-    // Bob's units written: the rest runs, up to the next position Bob sent after a guaranteed one.
-    pending.clear();
-    m.Task->RunTurn(2);
-    EXPECT_EQ(m.Task->Runs, (std::vector<std::string>{"d", "position after 4", "carl", "e"}));
-    EXPECT_EQ(pending, (std::vector<std::pair<uint32_t, uint32_t>>{{42, 5}, {43, 7}}));
-    pending.clear();
-    m.Task->RunTurn(3);
-    EXPECT_EQ(m.Task->Runs.back(), "position after 5");
-    EXPECT_TRUE(m.Task->GetFacet()->GetIncoming().empty());
-    SessionImports().OwnerMessagesDone = nullptr;
-    SessionImports().OwnerMessagesMayRun = nullptr;
-}
-
 TEST(MessageFacet, APlainFacetSwallowsWhatItIsGiven) {
     TNetCodecScope scope;
     TNetGame game(1);
