@@ -83,8 +83,10 @@ for kind in \
     grep -q "refused from player $intruder: $kind" "$dir/host.log" || fail "no line for: $kind"
 done
 # Forty forged positions and forty forged deaths: a line each second at most, then their count.
+# They leave the hostile joiner within a second or two, but a loaded host may take them over
+# several seconds: a line for each would be forty.
 lines=$(grep -c "refused from player $intruder: an effect on a unit it does not own" "$dir/host.log")
-[ "$lines" -le 3 ] || fail "$lines lines for one kind of refusal within a second or two"
+[ "$lines" -le 10 ] || fail "$lines lines for forty refusals of one kind"
 "$tool" "$dir/host.txt" "$dir/joiner.txt" > "$dir/netdigest.out" || fail "the digests differ: $(tail -n 5 "$dir/netdigest.out")"
 refused=$(grep -c "refused from player $intruder" "$dir/host.log")
 rm -rf "$dir"
