@@ -10,7 +10,14 @@ namespace {
 TXalCluster_TemplateInterface2D* gTemplateInterface2D = nullptr;
 
 void Census(TXalCluster& m) { THeapStatusAnalysor::TakeModuleCensus(m.ClassName()); }
-void LoadInterfaceTemplates(TXalCluster&) { LoadQDLMasks(TXalCluster_TemplateInterface2D::Loads()); }
+// The common interface data is the only load here no other holder frees: it is kept apart.
+constexpr const char* kCommonNamespace = "LIB/INTERFACE2D";
+void LoadInterfaceTemplates(TXalCluster& m) {
+    for (const TQDLMaskLoad& load : TXalCluster_TemplateInterface2D::Loads())
+        LoadQDLMasks({load}, load.Namespace == kCommonNamespace
+                                 ? &static_cast<TXalCluster_TemplateInterface2D&>(m).CommonLoaded()
+                                 : nullptr);
+}
 
 const TModuleStep kSteps[] = {
     {"heap census snapshot", 3, &Census},
@@ -24,6 +31,8 @@ void TXalCluster_TemplateInterface2D::RegisterVarGlobal() { gTemplateInterface2D
 
 void TXalCluster_TemplateInterface2D::ReleaseResources() {
     if (gTemplateInterface2D == this) gTemplateInterface2D = nullptr;
+    ReleaseQDLObjects(FCommonLoaded);
+    ForgetQDLNamespace(kCommonNamespace);
     inherited::ReleaseResources();
 }
 
@@ -38,7 +47,7 @@ const std::vector<TQDLMaskLoad>& TXalCluster_TemplateInterface2D::Loads() {
     static const std::vector<TQDLMaskLoad> loads = {
         {"", {"DataLight\\Interface2D\\Template\\*.qdlnozzgen", "DataLight\\Interface2D\\Template\\*.qdl"}, false},
         {"Effet", {"dataLight\\Effet\\_Template\\*.qdlZoDIGen"}, true},
-        {"LIB/INTERFACE2D",
+        {kCommonNamespace,
          {"DataLight\\Interface2D\\Commun\\*.qdlnozzgen", "DataLight\\Interface2D\\Commun\\*.qdl"},
          false},
         {"LIB/MENU", {"DataLight\\Interface2D\\MenuTemplate\\*.QdlZoDIGen"}, true},

@@ -16,4 +16,9 @@ public:
     void Initialise() override;
     // The mask loads, in their order.
     static const std::vector<TQDLMaskLoad>& Loads();
+    // What the common interface data made (LIB/INTERFACE2D), released with the module.
+    TObjectVector& CommonLoaded() { return FCommonLoaded; }
+
+private:
+    TObjectVector FCommonLoaded;
 };
