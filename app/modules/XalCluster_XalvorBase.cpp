@@ -125,7 +125,8 @@ void TXalCluster_XalvorBase::Initialise() {
     CreateMemCheckManager();
     if (!CFFlags()) XalNew<TCFFlags>();
     // The loaders' reports are counted and timed.
-    if (!Progressor()) XalNew<TProgressorSaveTime>();
+    TProgressor* const progressor = Progressor();
+    if (!progressor) XalNew<TProgressorSaveTime>();
     TQDLDatabase* const database = TQDLDatabase::Global();
     TDirectoryManager* const directories = DirectoryManager();
     TXalLigneCommande* const options = XalLigneCommande();
@@ -136,6 +137,8 @@ void TXalCluster_XalvorBase::Initialise() {
                            platform::Application().Title());
     // What this run made goes with the program's root.
     if (app) {
+        if (Progressor() != progressor)
+            app->KeepRunObject(Progressor(), [] { return static_cast<TSuperXalObject*>(Progressor()); });
         if (TQDLDatabase::Global() != database)
             app->KeepRunObject(TQDLDatabase::Global(), [] { return static_cast<TSuperXalObject*>(TQDLDatabase::Global()); });
         if (DirectoryManager() != directories)
