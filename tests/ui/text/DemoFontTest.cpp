@@ -57,7 +57,8 @@ protected:
         Dico = XalNew<TDXSurfaceForTextureImDico>();
     }
     void TearDown() override {
-        for (TSuperXalObject* o : Loaded) XalFree(o);
+        // As the program releases what a load made: an object another owns goes with its owner.
+        ReleaseQDLObjects(Loaded);
         XalFree(Dico);
         XalFree(Handler);
         XalFree(Manager);
@@ -123,7 +124,9 @@ TEST_F(DemoFontTest, TheScreensSentencesBreakBetweenWordsAndFitTheirBoxes) {
     for (const char* file : {"DataLight\\Interface2D\\Intro\\MainFrame.qdl", "DataLight\\Interface2D\\Loading\\MainFrame.qdl",
                              "DataLight\\Interface2D\\OutGame\\MainFrame.qdl"}) {
         SCOPED_TRACE(file);
-        const TObjectVector objects = TQDLDatabase_Load::Global()->LoadFileObjectsNow(file);
+        // Collected as the program's modules collect a load: every object the file made.
+        TObjectVector objects;
+        TQDLDatabase_Load::Global()->LoadFilesCollect(file, false, &objects);
         Loaded.insert(Loaded.end(), objects.begin(), objects.end());
         std::vector<TGraphicCaracTextBox*> boxes;
         for (TSuperXalObject* o : objects)
