@@ -77,25 +77,30 @@ grep -q "owner 2 index 2: unit 2.0 .*: pv 40.0 / 35.0; heading 1.0 0.0 0.0 / 0.0
 grep -q "2 difference(s); 3 group(s) in one file only" "$dir/out.txt" || fail "the summary: $(cat "$dir/out.txt")"
 
 # A moving unit's place last sent (on the owner) or taken (on a copy), and the message that
-# carried it: compared wherever both name the same message, whatever the unit's own place.
+# carried it: compared wherever both name the same guaranteed message, whatever the unit's own
+# place; "N+" (sent after N without guarantee) names no one message and is not compared.
 sent() { # owner index id x sent-x message
     echo "owner $1 | index $2 | id $3 | type TypeWarrior/Soldat | camp Camp$1 | at $4 0.0 0.0 | heading 1.000 0.000 0.000 | pv 10.0 | names - | sent $5 0.0 0.0 heading 1.000 0.000 0.000 at $6"
 }
 {
     sent 3 1 3.0 10.0 10.0 1
-    sent 3 2 3.0 20.0 20.0 2+
+    sent 3 2 3.0 20.0 20.0 2
     sent 3 3 3.0 30.0 30.0 3
 } > "$dir/host3.txt"
 {
     sent 3 1 3.0 8.0 10.0 1
-    sent 3 2 3.0 15.0 20.0 2+
+    sent 3 2 3.0 15.0 20.0 2
     sent 3 3 3.0 25.0 20.0 2+
 } > "$dir/joiner3.txt"
 out=$("$tool" "$dir/host3.txt" "$dir/joiner3.txt") || fail "agreeing places last sent: status $?: $out"
 echo "$out" | grep -q "3 unit line(s) compared (3 moving, 2 of them by the place last sent" || fail "places last sent: $out"
 sed '/index 2 /s/sent 20.0/sent 25.0/' "$dir/joiner3.txt" > "$dir/sent-bad.txt"
-"$tool" "$dir/host3.txt" "$dir/sent-bad.txt" | grep -q "owner 3 index 2: unit 3.0 .*: sent at 2+ 20.0 0.0 0.0 / 25.0 0.0 0.0$" ||
+"$tool" "$dir/host3.txt" "$dir/sent-bad.txt" | grep -q "owner 3 index 2: unit 3.0 .*: sent at 2 20.0 0.0 0.0 / 25.0 0.0 0.0$" ||
     fail "another place last sent at the same message is not reported"
+sed '/index 2 /s/ at 2$/ at 2+/' "$dir/host3.txt" > "$dir/host3-plus.txt"
+sed '/index 2 /s/ at 2$/ at 2+/' "$dir/sent-bad.txt" > "$dir/sent-plus.txt"
+out=$("$tool" "$dir/host3-plus.txt" "$dir/sent-plus.txt") || fail "places sent after a message compared: $out"
+echo "$out" | grep -q "1 of them by the place last sent" || fail "places sent after a message: $out"
 printf 'owner 3 | index 1 | id 3.0 | type T | camp C | at 0 0 0 | heading 1 0 0 | pv 1 | names - | sent 1 2 at 4\n' > "$dir/sent-broken.txt"
 "$tool" "$dir/host3.txt" "$dir/sent-broken.txt" > /dev/null 2>&1
 [ $? -eq 2 ] || fail "a malformed place last sent is not refused"
@@ -113,6 +118,6 @@ echo "owner 1 | index x" > "$dir/junk.txt"
 [ $? -eq 2 ] || fail "one file only: status not 2"
 "$tool" "$dir/host.txt" "$dir/none.txt" 2> /dev/null
 [ $? -eq 2 ] || fail "a missing file: status not 2"
-[ "$(ls "$dir" | wc -l)" -eq 16 ] || fail "the tool wrote where it was not told: $(ls "$dir")"
+[ "$(ls "$dir" | wc -l)" -eq 18 ] || fail "the tool wrote where it was not told: $(ls "$dir")"
 rm -rf "$dir"
 echo "PASS netdigest"

@@ -12,8 +12,10 @@
 // heading still waiting to go ("unsent"). A line may end with "sent x y z heading a b c at M"
 // (or "sent -"): the place its owner last sent the unit to (on the owner) or its copy last took
 // (elsewhere), and the owner's message that carried it ("M" a guaranteed one, "M+" one sent
-// after it without guarantee); wherever two files name the same M for a moving unit, those
-// places and headings are compared as a resting unit's are. A group only one file holds (a
+// after it without guarantee); wherever two files name the same guaranteed M for a moving
+// unit, those places and headings are compared as a resting unit's are. "M+" names no one
+// message: every place sent between M and the next guaranteed message carries it, and a peer
+// whose turn ran M and a later "M+" together writes the later one, so those are not compared. A group only one file holds (a
 // joiner does not run what its host sent before it caught up) is counted, not compared.
 //
 // Exit status: 0 when the files agree on at least one group, 1 when they differ or share no
@@ -256,8 +258,8 @@ int main(int argc, char** argv) {
                     what += " at " + Triple(first->At) + " / " + Triple(b.At) + ";";
                 if (rest && Gap(first->Heading, b.Heading) > headingTolerance)
                     what += " heading " + Triple(first->Heading) + " / " + Triple(b.Heading) + ";";
-                // A moving unit: the place both name as sent at the same message.
-                if (!rest && !first->SentAt.empty() && first->SentAt == b.SentAt) {
+                // A moving unit: the place both name as sent at the same guaranteed message.
+                if (!rest && !first->SentAt.empty() && first->SentAt == b.SentAt && first->SentAt.back() != '+') {
                     bySent = true;
                     if (Gap(first->Sent, b.Sent) > tolerance)
                         what += " sent at " + first->SentAt + " " + Triple(first->Sent) + " / " + Triple(b.Sent) + ";";
