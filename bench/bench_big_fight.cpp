@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/world/grid/FlatWorld.h"
 #include "bench/BenchPairedRounds.h"
 #include "effects/EffectsClasses.h"
 #include "effects/types/TypeWarrior.h"
@@ -140,22 +141,7 @@ struct TArena {
     int Turn = 0;
 };
 
-TGameWorld* OpenArena(TMapInfo*& map) {
-    map = XalNew<TMapInfo>();
-    auto* field = XalNew<THighFieldCaracConstant>();
-    field->Width = field->Height = kWorldCases + 1;
-    field->Value = 600;
-    map->HighField = field;
-    map->NbCaseX = map->NbCaseY = kWorldCases;
-    map->HauteurMer = 500;
-    map->DifferenceAltitudePourPenteFaible = 50;
-    map->DifferenceAltitudePourPenteForte = 200;
-    TGameWorld* world = TGameWorld::Create(map);
-    world->BuildGrids();
-    world->BuildCases();
-    world->BuildPathCases();
-    return world;
-}
+TGameWorld* OpenArena(TMapInfo*& map) { return CreateFlatTestWorld(map, kWorldCases); }
 
 TNewList* Categories(std::initializer_list<TUnitIACategory*> items) {
     auto* l = XalNew<TNewList>();

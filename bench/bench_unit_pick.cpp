@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/world/grid/FlatWorld.h"
 #include "bench/BenchPairedRounds.h"
 #include "units/UnitsClasses.h"
 #include "effects/EffectsClasses.h"
@@ -150,19 +151,8 @@ public:
         Enemy = TCamp::CreateNamed("Bleu", 0xff0000ff);
         WorldContext().LocalCamp = Player;
         WorldContext().SceneVisibilityManagerFactory = &BenchInView;
-        auto* map = XalNew<TMapInfo>();
-        auto* ground = XalNew<THighFieldCaracConstant>();
-        ground->Width = ground->Height = kCases + 1;
-        ground->Value = kGround;
-        map->HighField = ground;
-        map->NbCaseX = map->NbCaseY = kCases;
-        map->HauteurMer = 500;
-        map->DifferenceAltitudePourPenteFaible = 50;
-        map->DifferenceAltitudePourPenteForte = 200;
-        TGameWorld* world = TGameWorld::Create(map);
-        world->BuildGrids();
-        world->BuildCases();
-        world->BuildPathCases();
+        TMapInfo* map = nullptr;
+        CreateFlatTestWorld(map, kCases, kGround);
         CreateAllKreators();
 
         Viewport = XalNew<TXalViewport>(kViewWidth, kViewHeight);

@@ -1,19 +1,20 @@
 #pragma once
-// A flat 8 × 8 world at height 600 over a sea at 500, its grids, cells and path cells built:
-// the ground the floor, occupation, lift and passage tests stand their units on. `map` receives
-// the world's map description, which the caller frees after the world.
+// A flat world (8 × 8 cases at height 600 unless told) over a sea at 500, its grids, cells and
+// path cells built: the ground the floor, occupation, lift and passage tests and the benchmarks
+// stand units on. `map` receives the world's map description, which the caller frees after the
+// world.
 #include "foundation/object/SuperXalObject.h"
 #include "world/grid/GameWorld.h"
 #include "world/grid/HighFieldCarac.h"
 #include "world/grid/MapInfo.h"
 
-inline TGameWorld* CreateFlatTestWorld(TMapInfo*& map) {
+inline TGameWorld* CreateFlatTestWorld(TMapInfo*& map, int32_t cases = 8, float ground = 600) {
     map = XalNew<TMapInfo>();
     auto* c = XalNew<THighFieldCaracConstant>();
-    c->Width = c->Height = 9;
-    c->Value = 600;
+    c->Width = c->Height = cases + 1;
+    c->Value = ground;
     map->HighField = c;
-    map->NbCaseX = map->NbCaseY = 8;
+    map->NbCaseX = map->NbCaseY = cases;
     map->HauteurMer = 500;
     map->DifferenceAltitudePourPenteFaible = 50;
     map->DifferenceAltitudePourPenteForte = 200;
