@@ -11,6 +11,14 @@ set(XAL_LIBRARY_FILES_COMPILED_ALONE
     app/modules/XalCluster_GameBigModeSkullRing.cpp qdl/binary/QDLUniversal_Save.cpp
     qdl/db/QDLLoadInstance.cpp qdl/parsing/SSYaccTable.cpp render/core/images/Targa.cpp
     platform/audio/AudioMixer.cpp platform/audio/AudioOutput.cpp)
+# Inner loops that run every frame or every output sample, also in headless runs, compiled
+# optimised in a debug tree (and so in the sanitized test build, still sanitized): unoptimised,
+# they were a third of a sanitized game's CPU (the mixer alone a quarter).
+set(XAL_LIBRARY_FILES_ALWAYS_OPTIMISED
+    platform/audio/AudioMixer.cpp
+    render/scene/visibility/CameraBoundingBoxTesteur.cpp
+    world/movement/ScannerTree.cpp
+    render/core/images/BitmapResizer.cpp)
 function(xal_add_library name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(srcs)
@@ -28,6 +36,10 @@ function(xal_add_library name)
       file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
       if(rel IN_LIST XAL_LIBRARY_FILES_COMPILED_ALONE)
         set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+      if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND rel IN_LIST XAL_LIBRARY_FILES_ALWAYS_OPTIMISED)
+        # Outside the library's precompiled header: it was made unoptimised.
+        set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS -O2 SKIP_PRECOMPILE_HEADERS ON)
       endif()
     endforeach()
   else()
