@@ -18,7 +18,11 @@ set(XAL_LIBRARY_FILES_ALWAYS_OPTIMISED
     platform/audio/AudioMixer.cpp
     render/scene/visibility/CameraBoundingBoxTesteur.cpp
     world/movement/ScannerTree.cpp
-    render/core/images/BitmapResizer.cpp)
+    render/core/images/BitmapResizer.cpp
+    foundation/math/D3DVector.cpp
+    render/scene/visibility/Ray.cpp
+    render/world/terrain/GameWorld_NewDalle3D_WithErrorAndAffichor.cpp
+    world/grid/XalArraySingle.cpp)
 function(xal_add_library name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(srcs)
