@@ -131,6 +131,25 @@ double TimedLoad(bool fromText) {
     return CpuSeconds() - start;
 }
 
+// The load alone, its release untimed, and the release alone after a cached load: what the
+// cache can change, apart from the release both ways share.
+double TimedLoadOnly(bool fromText) {
+    TXalFileLoaderQDL::DefaultKind()->Force = fromText ? 1 : 0;
+    const double start = CpuSeconds();
+    TQDLDatabase_Load::Global()->LoadFiles("Data\\Bench\\*.qdl", false);
+    const double seconds = CpuSeconds() - start;
+    ReleaseLoaded();
+    return seconds;
+}
+
+double TimedReleaseOnly() {
+    TXalFileLoaderQDL::DefaultKind()->Force = 0;
+    TQDLDatabase_Load::Global()->LoadFiles("Data\\Bench\\*.qdl", false);
+    const double start = CpuSeconds();
+    ReleaseLoaded();
+    return CpuSeconds() - start;
+}
+
 // The first file alone: what a process pays once whatever it loads (its first writes to the
 // heap it shares with its parent, the code it runs for the first time), beside one file's work.
 double TimedFirstFile(bool fromText) {
@@ -180,6 +199,14 @@ int main(int argc, char** argv) {
     std::printf("the same in one process after a first load of each (warm): text %.2f ms, cached binary %.2f ms, "
                 "text / cached binary %s (goal >= 10)\n",
                 warm.Median("text") * 1000, warm.Median("cached binary") * 1000, RatioText(warm, "text", "cached binary").c_str());
+    const TPairedTimes parts = RunWarmRounds({{"text", [] { return TimedLoadOnly(true); }},
+                                              {"cached binary", [] { return TimedLoadOnly(false); }},
+                                              {"release", [] { return TimedReleaseOnly(); }}},
+                                             9);
+    std::printf("  in parts (warm): the load alone, text %.2f ms, cached binary %.2f ms, text / cached binary %s; "
+                "the release of the %d objects, the same both ways, %.2f ms\n",
+                parts.Median("text") * 1000, parts.Median("cached binary") * 1000,
+                RatioText(parts, "text", "cached binary").c_str(), kFiles * kObjectsPerFile, parts.Median("release") * 1000);
     DeleteFolderTree(gRoot.substr(0, gRoot.size() - std::string("Kardun/").size()));
     benchmark::Shutdown();
     return 0;
