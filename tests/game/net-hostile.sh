@@ -15,29 +15,13 @@ tool=$3
 guid=$(sed -n "s/.*AppGUID = '\(.*\)'.*/\1/p" "$4/DataLight/GlobalParam/NetworkEngineConfiguration.qdl")
 dir=$(mktemp -d "${TMPDIR:-/tmp}/net-hostile-XXXXXX")
 
-fail() {
-    echo "FAIL: $*"
-    for f in "$dir"/*.log; do
-        [ -f "$f" ] || continue
-        echo "---- $f"
-        grep -v -e "bufferunderrun" -e "since last call" -e "duel end rule" "$f" | tail -n 40
-    done
-    exit 1
-}
-
-port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' 2>/dev/null) ||
-    port=$((49152 + $$ % 16000))
-
+# shellcheck source=net-peers.sh
+. "$(dirname "$0")/net-peers.sh"
+port=$(net_free_port 0)
 peer() {
     name=$1
     shift
-    mkdir -p "$dir/$name/config" "$dir/$name/data" "$dir/$name/cache"
-    [ -n "${XDG_CACHE_HOME:-}" ] && [ -d "$XDG_CACHE_HOME" ] && cp -R "$XDG_CACHE_HOME/." "$dir/$name/cache/"
-    env XDG_CONFIG_HOME="$dir/$name/config" XDG_DATA_HOME="$dir/$name/data" XDG_CACHE_HOME="$dir/$name/cache" \
-        VARGANTS_HEADLESS=1 VARGANTS_FORM_ANSWERS=default timeout 240 "$exe" -directx=1 -StartWindow=1 \
-        -map=MapDuel -intro=0 -noxaldebug=0 -IAContreIA=1 -seed=7 -MatchTurns=240 -Digest="$dir/$name.txt" \
-        "$@" > "$dir/$name.log" 2>&1
-    echo $? > "$dir/$name.status"
+    net_peer "$name" 240 -MatchTurns=240 -Digest="$dir/$name.txt" "$@"
 }
 
 peer host -Host="$port" -WaitJoiners=1 &

@@ -23,26 +23,16 @@ shot=${SHOT:-0}
 peers="host $(seq -f 'joiner%g' 1 "$joiners" | tr '\n' ' ')"
 dir=$(mktemp -d "${TMPDIR:-/tmp}/net-play-XXXXXX")
 
-fail() {
-    echo "FAIL: $*"
-    for f in "$dir"/*.log; do
-        [ -f "$f" ] || continue
-        echo "---- $f"
-        grep -v -e "bufferunderrun" -e "since last call" "$f" | tail -n 60
-        grep -F "Network play" "$f"
-    done
-    exit 1
-}
-
-# A UDP port nobody holds now (the kernel's choice), else one drawn from the dynamic range.
-port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' 2>/dev/null) ||
-    port=$((49152 + $$ % 16000))
+NET_LOG_LINES=60
+NET_LOG_ALSO="Network play"
+# shellcheck source=net-peers.sh
+. "$(dirname "$0")/net-peers.sh"
+port=$(net_free_port 0)
 
 peer() {
     name=$1
     shift
-    mkdir -p "$dir/$name/config" "$dir/$name/data" "$dir/$name/cache"
-    [ -n "${XDG_CACHE_HOME:-}" ] && [ -d "$XDG_CACHE_HOME" ] && cp -R "$XDG_CACHE_HOME/." "$dir/$name/cache/"
+    net_peer_folders "$name"
     # Headless, or on a virtual display of its own with software GL (whose per-user folders the
     # env below sets back to this peer's).
     on=

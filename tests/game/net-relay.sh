@@ -14,24 +14,10 @@ tool=$3
 mode=$4
 dir=$(mktemp -d "${TMPDIR:-/tmp}/net-relay-XXXXXX")
 
-fail() {
-    echo "FAIL: $*"
-    for f in "$dir"/*.log "$dir"/relay.out; do
-        [ -f "$f" ] || continue
-        echo "---- $f"
-        grep -v -e "bufferunderrun" -e "since last call" -e "duel end rule" "$f" | tail -n 40
-    done
-    [ -n "${relay_pid:-}" ] && kill "$relay_pid" 2>/dev/null
-    exit 1
-}
-
-# UDP ports nobody holds now (the kernel's choice), else drawn from the dynamic range.
-free_port() {
-    python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' 2>/dev/null ||
-        echo $((49152 + ($$ + $1) % 16000))
-}
-port=$(free_port 0)
-relay_port=$(free_port 7)
+# shellcheck source=net-peers.sh
+. "$(dirname "$0")/net-peers.sh"
+port=$(net_free_port 0)
+relay_port=$(net_free_port 7)
 [ "$relay_port" = "$port" ] && relay_port=$((port + 1))
 
 case $mode in
@@ -44,12 +30,7 @@ relay_pid=$!
 peer() {
     name=$1
     shift
-    mkdir -p "$dir/$name/config" "$dir/$name/data" "$dir/$name/cache"
-    [ -n "${XDG_CACHE_HOME:-}" ] && [ -d "$XDG_CACHE_HOME" ] && cp -R "$XDG_CACHE_HOME/." "$dir/$name/cache/"
-    env XDG_CONFIG_HOME="$dir/$name/config" XDG_DATA_HOME="$dir/$name/data" XDG_CACHE_HOME="$dir/$name/cache" \
-        VARGANTS_HEADLESS=1 VARGANTS_FORM_ANSWERS=default timeout 240 "$exe" -directx=1 -StartWindow=1 \
-        -map=MapDuel -intro=0 -noxaldebug=0 -IAContreIA=1 -seed=7 "$@" > "$dir/$name.log" 2>&1
-    echo $? > "$dir/$name.status"
+    net_peer "$name" 240 "$@"
 }
 
 if [ "$mode" = loss ]; then
