@@ -25,21 +25,28 @@ public:
         uint32_t Incarnation = 0;
     };
 
-    // A number for the cell, with its incarnation.
-    uint32_t Acquire(TPathControlerCase* cell, uint32_t& incarnation) {
+    // A number for the cell; its incarnation is IncarnationAt.
+    uint32_t Acquire(TPathControlerCase* cell) {
         uint32_t i;
         if (!FFree.empty()) {
             i = FFree.front();
             FFree.pop_front();
         } else {
             i = uint32_t(FCells.size());
+            // An eighth more at a time rather than twice as much: a large world's index would
+            // otherwise hold up to as much room again as its cells need.
+            if (FCells.size() == FCells.capacity()) {
+                const size_t room = FCells.size() + FCells.size() / 8 + 1024;
+                FCells.reserve(room);
+                FSpots.reserve(room);
+                FPlain.reserve(room);
+            }
             FCells.push_back(nullptr);
             FSpots.emplace_back();
             FPlain.push_back(kPlainUnknown);
         }
         FCells[i] = cell;
         FPlain[i] = kPlainUnknown;
-        incarnation = FSpots[i].Incarnation;
         return i;
     }
     void Release(uint32_t i) {
@@ -50,6 +57,13 @@ public:
         // Oldest first: a number comes back as late as possible, while a search may still
         // hold a record for its last cell.
         FFree.push_back(i);
+    }
+    // Room for the numbers below n without moving the tables (a world about to make its cells).
+    void Reserve(size_t n) {
+        if (n <= FCells.capacity()) return;
+        FCells.reserve(n);
+        FSpots.reserve(n);
+        FPlain.reserve(n);
     }
     // The cell's topology or occupation changed: read it again at its next use.
     void Forget(uint32_t i) {
