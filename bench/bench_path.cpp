@@ -803,11 +803,8 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RegisterPathBenchmarks();
-    benchmark::RunSpecifiedBenchmarks();
-    PathPairedRounds(only);
-    PathBenchBuilt().Cells.reset();
-    if (only != "none") PathEstimateCostTable(only);
+    // The measures of memory first, while this process's heap is still small: a child forked
+    // later would reuse the pages the benchmarks' worlds left, and count none of them.
     std::vector<int> sizes;
     if (memory != "none")
         for (size_t p = 0; p < memory.size();) {
@@ -817,6 +814,11 @@ int main(int argc, char** argv) {
         }
     if (!sizes.empty()) PathMemoryRounds(sizes);
     if (churn > 0) PathChurnRounds(churn);
+    RegisterPathBenchmarks();
+    benchmark::RunSpecifiedBenchmarks();
+    PathPairedRounds(only);
+    PathBenchBuilt().Cells.reset();
+    if (only != "none") PathEstimateCostTable(only);
     benchmark::Shutdown();
     return 0;
 }
