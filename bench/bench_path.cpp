@@ -14,8 +14,12 @@
 // then again several times (warm); the ratios' median and spread are printed for both.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -34,6 +38,7 @@
 #include "world/path/AStar.h"
 #include "world/path/GameWorldPathCells.h"
 #include "world/path/PathCaseTypes.h"
+#include "world/path/PathControler.h"
 #include "world/path/PathControlerCase.h"
 #include "world/path/PathControlerWayPath.h"
 
@@ -272,6 +277,8 @@ struct TPathBenchReference {
     std::vector<uint32_t> Mark;
     uint32_t Search = 0;
     std::vector<int> Path;
+    // Nodes expanded by the searches run so far.
+    uint64_t Expanded = 0;
     using TEntry = std::pair<float, int>;
     std::priority_queue<TEntry, std::vector<TEntry>, std::greater<TEntry>> Open;
 
@@ -307,6 +314,7 @@ struct TPathBenchReference {
             Open.pop();
             if (Mark[size_t(n)] != open) continue;
             Mark[size_t(n)] = closed;
+            ++Expanded;
             if (n == goal) {
                 for (int c = goal; c >= 0; c = Parent[size_t(c)]) Path.push_back(c);
                 std::reverse(Path.begin(), Path.end());
@@ -397,6 +405,62 @@ std::string CheckPathBenchMap(TPathBenchCells& cells, TXalStarGraphKardun* graph
     return buf;
 }
 
+// What the estimate fitted to the neighbour rule costs and buys against 1.2 × the straight
+// line, on the same searches (the plain A*, whose paths are ours cell for cell): how many paths
+// came out longer, the worst and the total length ratio, and the nodes each expanded.
+struct TPathBenchEstimateCost {
+    int Paths = 0, Longer = 0;
+    double Worst = 1, LengthFitted = 0, LengthStraight = 0;
+    uint64_t ExpandedFitted = 0, ExpandedStraight = 0;
+};
+
+TPathBenchEstimateCost MeasurePathBenchEstimate(const TPathBenchMap& m) {
+    TPathBenchEstimateCost c;
+    TPathBenchReference fitted(m, 1.2f), straight(m, 1.2f);
+    straight.Kind = TPathBenchEstimate::Euclid;
+    for (const auto& [a, b] : m.Pairs) {
+        const bool f = fitted.Run(a, b), e = straight.Run(a, b);
+        if (!f || !e) continue;
+        const double lf = PathBenchLength(m, fitted.Path), le = PathBenchLength(m, straight.Path);
+        ++c.Paths;
+        c.LengthFitted += lf;
+        c.LengthStraight += le;
+        if (lf > le + 1e-3) ++c.Longer;
+        c.Worst = std::max(c.Worst, lf / std::max(1e-9, le));
+    }
+    c.ExpandedFitted = fitted.Expanded;
+    c.ExpandedStraight = straight.Expanded;
+    return c;
+}
+
+void PathEstimateCostTable(const std::string& only) {
+    std::printf("\nThe estimate over world cells, 1.2 × octile (diagonal steps) or Manhattan (side steps) against "
+                "1.2 × the straight line, same searches: paths made longer, length ratio, nodes expanded.\n");
+    std::printf("%-26s %8s %8s %10s %10s %14s %14s %10s\n", "map", "paths", "longer", "worst", "total",
+                "expanded", "straight line", "ratio");
+    TPathBenchEstimateCost all;
+    for (const TPathBenchMap& m : PathBenchMaps()) {
+        if (m.Name.find(only) == std::string::npos || m.Estimate() == TPathBenchEstimate::Euclid) continue;
+        const TPathBenchEstimateCost c = MeasurePathBenchEstimate(m);
+        std::printf("%-26s %8d %8d %10.3f %10.4f %14llu %14llu %10.2f\n", m.Name.c_str(), c.Paths, c.Longer, c.Worst,
+                    c.LengthFitted / std::max(1e-9, c.LengthStraight), (unsigned long long)c.ExpandedFitted,
+                    (unsigned long long)c.ExpandedStraight,
+                    double(c.ExpandedFitted) / double(std::max<uint64_t>(1, c.ExpandedStraight)));
+        all.Paths += c.Paths;
+        all.Longer += c.Longer;
+        all.Worst = std::max(all.Worst, c.Worst);
+        all.LengthFitted += c.LengthFitted;
+        all.LengthStraight += c.LengthStraight;
+        all.ExpandedFitted += c.ExpandedFitted;
+        all.ExpandedStraight += c.ExpandedStraight;
+    }
+    std::printf("%-26s %8d %8d %10.3f %10.4f %14llu %14llu %10.2f\n", "all", all.Paths, all.Longer, all.Worst,
+                all.LengthFitted / std::max(1e-9, all.LengthStraight), (unsigned long long)all.ExpandedFitted,
+                (unsigned long long)all.ExpandedStraight,
+                double(all.ExpandedFitted) / double(std::max<uint64_t>(1, all.ExpandedStraight)));
+    std::fflush(stdout);
+}
+
 // ---- Google Benchmark figures (in process, warm) ----
 void BM_PathOurs(benchmark::State& state) {
     TPathBenchCells& cells = PathBenchCellsFor(size_t(state.range(0)));
@@ -484,25 +548,277 @@ void PathPairedRounds(const std::string& only) {
         std::fflush(stdout);
     }
 }
+
+// ---- memory: per cell, and over a long match ----
+// Bytes the heap holds for the program (the arenas' blocks in use and the mapped ones), and the
+// resident set.
+double PathBenchLiveBytes() {
+    const struct mallinfo2 mi = mallinfo2();
+    return double(mi.uordblks) + double(mi.hblkhd);
+}
+double PathBenchResidentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+// Runs `work` in a child forked for it (a fresh heap from the parent's) and answers the values
+// it wrote; all negative when the child died.
+template <size_t N> std::array<double, N> PathBenchInChild(const std::function<void(std::array<double, N>&)>& work) {
+    std::array<double, N> out;
+    out.fill(-1);
+    int fds[2];
+    if (pipe(fds) != 0) return out;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return out;
+    if (pid == 0) {
+        close(fds[0]);
+        std::array<double, N> v;
+        v.fill(-1);
+        work(v);
+        (void)!write(fds[1], v.data(), sizeof v);
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    close(fds[1]);
+    if (read(fds[0], out.data(), sizeof out) != ssize_t(sizeof out)) out.fill(-1);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out.fill(-1);
+    return out;
+}
+
+// A world of size × size cases as the game makes it: the path controller first, then the
+// world, its cases and their path cells; `sea` of the cases turned to sea.
+struct TPathBenchGameWorld {
+    TMapInfo* Map = nullptr;
+    TGameWorld* World = nullptr;
+    TPathControlerKardun* Controler = nullptr;
+
+    // Heap in use after the world's cases, and after their path cells.
+    double LiveAfterCases = 0, LiveAfterCells = 0;
+
+    TPathBenchGameWorld(int size, double sea, unsigned seed) {
+        EnsurePathCaseTypes();
+        RegisterGameWorldPathCells();
+        WorldContext().Path.OccupationClass = TPathControlerCaseOccupationKardun::StaticClass();
+        Controler = XalNew<TPathControlerKardun>();
+        Map = XalNew<TMapInfo>();
+        auto* field = XalNew<THighFieldCaracConstant>();
+        field->Width = field->Height = 129;
+        field->Value = 600;
+        Map->HighField = field;
+        Map->NbCaseX = Map->NbCaseY = size;
+        Map->HauteurMer = 500;
+        Map->DifferenceAltitudePourPenteFaible = 50;
+        Map->DifferenceAltitudePourPenteForte = 200;
+        World = TGameWorld::Create(Map);
+        World->BuildGrids();
+        World->BuildCases();
+        LiveAfterCases = PathBenchLiveBytes();
+        World->BuildPathCases();
+        LiveAfterCells = PathBenchLiveBytes();
+        if (sea > 0) {
+            std::mt19937 rng(seed);
+            std::uniform_real_distribution<double> u(0, 1);
+            TPathControlerCaseTopology* mer = FindPathCaseTopology("Mer");
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    if (u(rng) < sea) TPathControlerCase::SetTopology(World->GetPlancher()->GetCase(x, y), mer);
+        }
+    }
+    ~TPathBenchGameWorld() {
+        XalFree(Controler);
+        XalFree(World);
+        XalFree(Map);
+        for (int i = 0; i < TXalGC_ForKillObject::kDefaultDelay + 2; ++i) XalGC_ForKillObjectInstance()->Step();
+    }
+    TD3DVector CentreOf(int x, int y) const {
+        return {TGameWorld::kSizeCase * (float(x) + 0.5f), TGameWorld::kSizeCase * (float(y) + 0.5f), 0};
+    }
+};
+
+// What a world of size² cases costs once built and searched across (the searches' tables are
+// taken as the searches reach the cells): heap bytes in use and resident bytes, each above the
+// program's before the world.
+std::array<double, 4> PathBenchWorldMemory(int size) {
+    return PathBenchInChild<4>([size](std::array<double, 4>& out) {
+        const double live0 = PathBenchLiveBytes(), rss0 = PathBenchResidentBytes();
+        auto* w = new TPathBenchGameWorld(size, 0, 0);
+        // Corner to corner over the open map, as a unit's order asks: the diagonal and what the
+        // estimate spreads to. (The graph's other state serves the macro-block searches only, over
+        // the few macro cells: a world without macro blocks never runs it.)
+        TPlancher* floor = w->World->GetPlancher();
+        TPathControlerTicket* t = w->Controler->RequestPath(nullptr, w->CentreOf(0, 0), floor,
+                                                            w->CentreOf(size - 1, size - 1), floor,
+                                                            FindPathCaseEvaluator("Soldat"), nullptr);
+        bool done = false;
+        t->OnCompleted = [&done](TWorkerAsynchroneTicket*) { done = true; };
+        t->Submit(false);
+        while (!done) w->Controler->DoWork();
+        out[0] = PathBenchLiveBytes() - live0;
+        out[1] = PathBenchResidentBytes() - rss0;
+        out[2] = w->LiveAfterCells - w->LiveAfterCases;
+        out[3] = out[0] - (w->LiveAfterCells - live0);
+        delete w;
+    });
+}
+
+void PathMemoryRounds(const std::vector<int>& sizes) {
+    std::printf("\nMemory of a world with its path cells and controller, searched corner to corner (fresh process "
+                "each): resident MB and bytes per case, the measure of the goal; the heap's blocks in use beside it "
+                "(mapped room never touched included, so that it moves with the allocator's choices), the path cells' "
+                "and the search's parts of it per case.\n");
+    std::printf("%-10s %12s %12s %12s %12s %12s %12s %12s %6s\n", "cases", "goal MB", "resident MB", "res B/case",
+                "heap MB", "heap B/case", "cells B/case", "search B/c", "met");
+    std::printf("(a world case's path cell: %zu bytes)\n", sizeof(TPathControlerCaseGameWorld));
+    for (const int size : sizes) {
+        // The figures before the search tables grew per cell.
+        const double goal = size == 1024 ? 190 : size == 2048 ? 696 : size == 4096 ? 2740 : 0;
+        const std::array<double, 4> m = PathBenchWorldMemory(size);
+        const double cases = double(size) * double(size), mb = 1024.0 * 1024.0;
+        std::printf("%-10s %12.0f %12.1f %12.1f %12.1f %12.1f %12.1f %12.1f %6s\n", (std::to_string(size) + "²").c_str(),
+                    goal, m[1] / mb, m[1] / cases, m[0] / mb, m[0] / cases, m[2] / cases, m[3] / cases,
+                    m[0] < 0 ? "FAIL" : goal <= 0 ? "-" : m[1] / mb <= goal ? "yes" : "no");
+        std::fflush(stdout);
+    }
+}
+
+// A long match's path traffic on a 128² world with 15% sea: 16 units each asking for a path
+// across the map every 16 turns when it has none pending (a quarter of them urgent, 5,000 expansions at
+// most), each keeping an occupation mark on a cell that moves every 8 turns; every 50 turns one
+// unit dies with its tickets and a new one takes its place. The controller works its budget
+// every turn. Answers the heap in use after `early`, `middle` and `late` turns, the paths found
+// and the searches counted.
+std::array<double, 5> PathBenchChurn(int early, int middle, int late) {
+    return PathBenchInChild<5>([early, middle, late](std::array<double, 5>& out) {
+        constexpr int kSize = 128, kUnits = 16;
+        TPathBenchGameWorld w(kSize, 0.15, 11);
+        TPathControlerCaseEvaluator* evaluator = FindPathCaseEvaluator("Soldat");
+        std::mt19937 rng(12);
+        std::uniform_int_distribution<int> cell(0, kSize - 1);
+        struct TUnit {
+            TKillableXalObject* Unit = nullptr;
+            TAsynchroneWorkPlugIn* PlugIn = nullptr;
+            TPathControlerCaseModificator* Mark = nullptr;
+            TPathControlerCase* MarkCell = nullptr;
+        };
+        auto unmark = [](TUnit& u) {
+            if (u.MarkCell) TPathControlerCase::RemoveModificator(u.MarkCell, u.Mark);
+            u.MarkCell = nullptr;
+        };
+        auto make = [&](TUnit& u) {
+            u.Unit = XalNew<TKillableXalObject>();
+            u.PlugIn = XalNew<TAsynchroneWorkPlugIn>(0);
+            u.Mark = XalNew<TPathControlerCaseModificator>(uint16_t(10), 5.0f, 0.0f, false, nullptr, u.Unit);
+        };
+        auto drop = [&](TUnit& u) {
+            unmark(u);
+            XalFree(u.Mark);
+            XalFree(u.PlugIn);
+            u.Unit->Kill();
+        };
+        std::vector<TUnit> units(kUnits);
+        for (TUnit& u : units) make(u);
+        uint64_t found = 0;
+        for (int turn = 1; turn <= late; ++turn) {
+            for (TUnit& u : units) {
+                if (turn % 8 == 0) {
+                    unmark(u);
+                    u.MarkCell = w.World->GetPlancher()->GetCase(cell(rng), cell(rng));
+                    TPathControlerCase::AddModificator(u.MarkCell, u.Mark);
+                }
+                // A new order every 16 turns, the units' turns spread.
+                if (u.PlugIn->TicketCount() > 0 || (turn + int(&u - units.data())) % 16 != 0) continue;
+                const int x0 = cell(rng), y0 = cell(rng), x1 = cell(rng), y1 = cell(rng);
+                const bool urgent = rng() % 4 == 0;
+                TPathControlerTicket* t = w.Controler->RequestPath(u.PlugIn, w.CentreOf(x0, y0), w.World->GetPlancher(),
+                                                                   w.CentreOf(x1, y1), w.World->GetPlancher(),
+                                                                   evaluator, u.Unit);
+                t->Limit = 5000;
+                t->OnCompleted = [&found](TWorkerAsynchroneTicket* done) {
+                    found += done->Failed ? 0 : 1;
+                };
+                t->Submit(urgent);
+            }
+            if (turn % 50 == 0) {
+                TUnit& u = units[size_t(rng() % kUnits)];
+                drop(u);
+                make(u);
+            }
+            w.Controler->DoWork();
+            XalGC_ForKillObjectInstance()->Step();
+            if (turn == early) out[0] = PathBenchLiveBytes();
+            if (turn == middle) out[1] = PathBenchLiveBytes();
+        }
+        out[2] = PathBenchLiveBytes();
+        out[3] = double(found);
+        out[4] = double(WorldContext().Path.SearchDurations.Count);
+        for (TUnit& u : units) drop(u);
+    });
+}
+
+void PathChurnRounds(int turns) {
+    const int early = turns / 4, late = turns * 4;
+    std::printf("\nA long match's path traffic (16 units on 128², one replaced every 50 turns; fresh process): heap "
+                "in use after %d, %d and %d turns. What grows without end shows in both differences; a high-water "
+                "mark (the most objects alive at once so far) only in the first.\n",
+                early, turns, late);
+    const std::array<double, 5> c = PathBenchChurn(early, turns, late);
+    const double growth = c[1] - c[0], after = c[2] - c[1];
+    std::printf("%-30s %14s %14s %14s %10s %6s\n", "goal", "heap MB", "growth bytes", "then bytes", "paths", "met");
+    std::printf("%-30s %14.3f %14.0f %14.0f %10.0f %6s\n", "no growth (< 16 KiB, then 0)", c[0] / 1048576.0, growth,
+                after, c[3], c[0] < 0 ? "FAIL" : growth < 16384 && after <= 0 ? "yes" : "no");
+    std::fflush(stdout);
+}
 }  // namespace
 
 // --paired=<text>: the paired rounds of the maps whose name holds the text only (--paired=none:
-// no rounds).
+// no rounds). --memory=<sizes>: the worlds whose memory is measured, comma separated (default
+// 1024,2048; none: no measure). --churn=<turns>: the long match's length (default 40000; 0: none).
 int main(int argc, char** argv) {
     std::string only;
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]).rfind("--paired=", 0) == 0) {
-            only = argv[i] + 9;
-            for (int k = i; k + 1 < argc; ++k) argv[k] = argv[k + 1];
-            --argc;
-            --i;
-        }
+    std::string memory = "1024,2048";
+    int churn = 40000;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        bool ours = true;
+        if (a.rfind("--paired=", 0) == 0)
+            only = a.substr(9);
+        else if (a.rfind("--memory=", 0) == 0)
+            memory = a.substr(9);
+        else if (a.rfind("--churn=", 0) == 0)
+            churn = std::atoi(a.c_str() + 8);
+        else
+            ours = false;
+        if (!ours) continue;
+        for (int k = i; k + 1 < argc; ++k) argv[k] = argv[k + 1];
+        --argc;
+        --i;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The measures of memory first, while this process's heap is still small: a child forked
+    // later would reuse the pages the benchmarks' worlds left, and count none of them.
+    std::vector<int> sizes;
+    if (memory != "none")
+        for (size_t p = 0; p < memory.size();) {
+            const size_t q = std::min(memory.find(',', p), memory.size());
+            if (const int n = std::atoi(memory.substr(p, q - p).c_str()); n > 0) sizes.push_back(n);
+            p = q + 1;
+        }
+    if (!sizes.empty()) PathMemoryRounds(sizes);
+    if (churn > 0) PathChurnRounds(churn);
     RegisterPathBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     PathPairedRounds(only);
     PathBenchBuilt().Cells.reset();
+    if (only != "none") PathEstimateCostTable(only);
     benchmark::Shutdown();
     return 0;
 }

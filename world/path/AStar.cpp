@@ -44,11 +44,31 @@ bool TASHeap::DeleteMin(TEntry& out) {
 }
 
 // ---- states ----
-TPRStar::TPRStar() { Open = XalNew<TASHeap>(); }
+TPRStar::TPRStar() {
+    Open = XalNew<TASHeap>();
+    Open->Shrink(kKeptRoom);
+    Records.reserve(kKeptRoom);
+}
 
 void TPRStar::ResetRecords() {
     Nodes.Reset();
     Search = 1;
+}
+
+void TPRStar::TrimRoom() {
+    if (Records.empty()) return;
+    RecentPeak = std::max(RecentPeak, Records.size());
+    if (++SearchesSinceTrim < kTrimEvery) return;
+    // Room for four times what the recent searches needed is plenty; a queue holds a few
+    // entries per record at most.
+    const size_t enough = 4 * std::max(kKeptRoom, RecentPeak);
+    if (Records.capacity() > enough) {
+        std::vector<TAStarNodeMore>().swap(Records);
+        Records.reserve(std::max(kKeptRoom, RecentPeak));
+    }
+    if (Open->Capacity() > 2 * enough) Open->Shrink(std::max(kKeptRoom, RecentPeak));
+    RecentPeak = 0;
+    SearchesSinceTrim = 0;
 }
 
 void TPRStar::ReleaseResources() {
@@ -83,10 +103,7 @@ TKillableXalObject* TAStarGraph::GetUnit() const { return FUnit->GetObject(); }
 // ---- search ----
 TAStar::TAStar() : FCells(&WorldContext().Path.CellIndex), FGeneration(&WorldContext().Path.CellGeneration) {
     // The tables for the cells alive, taken now: the graph is made with its world.
-    for (TPRStar* s : {FBackground, FImmediate}) {
-        s->Nodes.Reserve(FCells->Size(), true);
-        s->Records.reserve(1024);
-    }
+    for (TPRStar* s : {FBackground, FImmediate}) s->Nodes.Reserve(FCells->Size(), true);
     FNeighbourKeys.Reserve(FCells->Size(), true);
 }
 
@@ -136,10 +153,12 @@ uint32_t TAStar::NodeOf(TPathControlerCase* cell) {
         return TAStarNode::kNone;
     TPRStar* s = FCurrent;
     TAStarNode& n = s->Nodes.At(i);
+    // A living cell's incarnation is its number's.
+    const uint32_t incarnation = FCells->IncarnationAt(i);
     if (n.SearchOf() != s->Search || n.State() == TAStarNode::kBlocked ||
-        s->Records[n.Ref].Incarnation != cell->GetDenseIncarnation()) {
+        s->Records[n.Ref].Incarnation != incarnation) {
         n.Stamp = s->Search << TAStarNode::kSearchShift;
-        NewRecord(n, cell->GetDenseIncarnation());
+        NewRecord(n, incarnation);
     }
     return i;
 }
@@ -361,8 +380,9 @@ void TAStar::Visit(uint32_t from, float fromG, uint32_t j, float step, TPathCont
     bool fresh = m.SearchOf() != s->Search;
     // Within a slice no cell dies: a cell blocked in this slice is still the one blocked.
     if (!fresh && FStrict && state != TAStarNode::kBlocked) {
+        // A cell met here is alive (a dying one has no number): its incarnation is its number's.
         if (!c) c = FCells->CellAt(j);
-        fresh = !c || s->Records[m.Ref].Incarnation != c->GetDenseIncarnation();
+        fresh = !c || s->Records[m.Ref].Incarnation != FCells->IncarnationAt(j);
         // The record is a dead cell's, left for the new one's: the queue may still hold the
         // dead cell's entries.
         if (fresh && c && state == TAStarNode::kOpen) s->Records[m.Ref].Parent = TAStarNodeMore::kDiedOpen;
@@ -575,7 +595,9 @@ void TAStar::ReleaseNodes() {
     // The records stay where they are; the next search number makes them all stale.
     if (++s->Search >= (1u << (32 - TAStarNode::kSearchShift))) s->ResetRecords();
     s->Open->Clear();
+    s->TrimRoom();
     s->Records.clear();
+    if (FChain.capacity() > TPRStar::kKeptRoom) std::vector<TPathControlerCase*>().swap(FChain);
     s->Start = s->Goal = s->Target = TAStarNode::kNone;
     // Without its nodes a state has nothing to answer from.
     s->Status = TPRStar::kIdle;

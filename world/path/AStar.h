@@ -156,12 +156,18 @@ public:
         uint32_t Node;
         uint32_t Record;
     };
-    TASHeap() { FEntries.reserve(100); }
+    TASHeap() = default;
     void Insert(float f, uint32_t node, uint32_t record);
     // False when empty.
     bool DeleteMin(TEntry& out);
     void Clear() { FEntries.clear(); }
     int Count() const { return int(FEntries.size()); }
+    size_t Capacity() const { return FEntries.capacity(); }
+    // Empty, with room for `room` entries only.
+    void Shrink(size_t room) {
+        std::vector<TEntry>().swap(FEntries);
+        FEntries.reserve(room);
+    }
     // The node DeleteMin would answer next; TAStarNode::kNone when empty.
     uint32_t Peek() const { return FEntries.empty() ? TAStarNode::kNone : FEntries.front().Node; }
     // The entry DeleteMin would answer next; nil when empty.
@@ -188,6 +194,16 @@ public:
     uint32_t Search = 1;
     // Every place back to zero, the search numbers starting again.
     void ResetRecords();
+    // The room the records and the queue keep between searches. A search that needs more
+    // takes it; the room goes back to this once the searches since have needed much less, so
+    // that the largest search of a long match does not keep its room to the end.
+    static constexpr size_t kKeptRoom = 8192;
+    static constexpr uint32_t kTrimEvery = 64;
+    // The most records of a search since the last look at the room, and the searches since.
+    size_t RecentPeak = 0;
+    uint32_t SearchesSinceTrim = 0;
+    // At the end of a search (its records still there).
+    void TrimRoom();
     uint8_t Status = kIdle;
     TASHeap* Open = nullptr;
     uint32_t Start = TAStarNode::kNone;

@@ -57,16 +57,16 @@ TPathControlerCaseGameWorld* TPathControlerCaseGameWorld::CreateAt(TPathControle
 TPlancher* TPathControlerCaseGameWorld::GetPlancher() const { return WorldContext().WorldFloor; }
 void TPathControlerCaseGameWorld::SetWorldCase(TGameWorldCase* worldCase) {
     FCase = worldCase;
-    FCaseX = worldCase ? worldCase->GetRow() : -1;
-    FCaseY = worldCase ? worldCase->GetColumn() : -1;
+    FCaseRow = worldCase ? worldCase->GetRow() : -1;
+    FCaseColumn = worldCase ? worldCase->GetColumn() : -1;
 }
-int32_t TPathControlerCaseGameWorld::GetCaseX() const { return FCaseX; }
-int32_t TPathControlerCaseGameWorld::GetCaseY() const { return FCaseY; }
+int32_t TPathControlerCaseGameWorld::GetCaseX() const { return FCaseRow; }
+int32_t TPathControlerCaseGameWorld::GetCaseY() const { return FCaseColumn; }
 float TPathControlerCaseGameWorld::GetCentreX() const {
-    return float(FCaseX) * PathWorldCaseSize() + PathWorldCaseSize() / 2;
+    return float(FCaseRow) * PathWorldCaseSize() + PathWorldCaseSize() / 2;
 }
 float TPathControlerCaseGameWorld::GetCentreY() const {
-    return float(FCaseY) * PathWorldCaseSize() + PathWorldCaseSize() / 2;
+    return float(FCaseColumn) * PathWorldCaseSize() + PathWorldCaseSize() / 2;
 }
 float TPathControlerCaseGameWorld::GetTaille() const { return PathWorldCaseSize(); }
 
@@ -132,7 +132,7 @@ TPathControlerCase* TPathControlerCaseGameWorld::GetDiagonalXPlusYPlus() { retur
 int TPathControlerCaseGameWorld::CollectGridNeighbours(TPathControlerCaseEvaluator* e, TPathControlerCase** out) {
     const TPlancherGameWorld* floor = WorldContext().WorldFloor;
     if (!floor || !FCase) return 0;
-    const int32_t x = FCaseX, y = FCaseY;
+    const int32_t x = FCaseRow, y = FCaseColumn;
     // The X − 1, Y + 1, X + 1 and Y − 1 sides, then the diagonals.
     static constexpr int32_t kDX[8] = {-1, 0, 1, 0, -1, 1, -1, 1}, kDY[8] = {0, 1, 0, -1, -1, -1, 1, 1};
     const int around = e && e->AllowsDiagonal() ? 8 : 4;
@@ -690,6 +690,10 @@ void TGameWorldPathCellsLayer::BuildPathCases(TGameWorld& world) {
     TPlancherGameWorld* floor = world.GetPlancher();
     TTerrainTopology* terrain = world.GetTerrainTopology();
     if (!floor) return;
+    // The index takes its room once, with a sixteenth more for the cells split and the point
+    // cells of the paths, rather than moving as it grows.
+    const size_t cases = size_t(std::max(0, world.GetSizeInCaseX())) * size_t(std::max(0, world.GetSizeInCaseY()));
+    WorldContext().Path.CellIndex.Reserve(WorldContext().Path.CellIndex.Size() + cases + cases / 16 + 1024);
     for (int32_t r = 0; r < world.GetSizeInCaseX(); ++r)
         for (int32_t k = 0; k < world.GetSizeInCaseY(); ++k) {
             TBasicCaseTopology* t = terrain ? terrain->GetCaseTopology(r, k) : nullptr;

@@ -77,10 +77,10 @@ protected:
     // The same through the context's one-cell cache.
     const TPathContext::TNeighbourCache& GridNeighbours(TPathControlerCaseEvaluator* evaluator);
 
-    // The case and its place, kept beside it: a search reads the place of every cell it meets.
+    // The case and its place (FCaseRow, FCaseColumn), kept beside it: the cell answers its
+    // centre without reading the case.
     void SetWorldCase(TGameWorldCase* worldCase);
     TGameWorldCase* FCase = nullptr;
-    int32_t FCaseX = -1, FCaseY = -1;
 };
 
 class TPathControlerCaseGameWorldPetite;

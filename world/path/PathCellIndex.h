@@ -4,8 +4,13 @@
 // cell dies and handed out again later; its incarnation then moves on, so that a record made
 // for the dead cell is never taken for the new one's.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <memory>
+#include <new>
 #include <vector>
 
 class TPathControlerCase;
@@ -25,21 +30,23 @@ public:
         uint32_t Incarnation = 0;
     };
 
-    // A number for the cell, with its incarnation.
-    uint32_t Acquire(TPathControlerCase* cell, uint32_t& incarnation) {
+    // A number for the cell; its incarnation is IncarnationAt.
+    uint32_t Acquire(TPathControlerCase* cell) {
         uint32_t i;
         if (!FFree.empty()) {
             i = FFree.front();
             FFree.pop_front();
         } else {
             i = uint32_t(FCells.size());
+            // An eighth more at a time rather than twice as much: a large world's index would
+            // otherwise hold up to as much room again as its cells need.
+            if (FCells.size() == FCells.capacity()) Reserve(FCells.size() + FCells.size() / 8 + 1024);
             FCells.push_back(nullptr);
-            FSpots.emplace_back();
             FPlain.push_back(kPlainUnknown);
+            if (FCells.size() > FSpotRoom) GrowSpots(FCells.capacity());
         }
         FCells[i] = cell;
         FPlain[i] = kPlainUnknown;
-        incarnation = FSpots[i].Incarnation;
         return i;
     }
     void Release(uint32_t i) {
@@ -50,6 +57,13 @@ public:
         // Oldest first: a number comes back as late as possible, while a search may still
         // hold a record for its last cell.
         FFree.push_back(i);
+    }
+    // Room for the numbers below n without moving the tables (a world about to make its cells).
+    void Reserve(size_t n) {
+        if (n <= FCells.capacity()) return;
+        FCells.reserve(n);
+        FPlain.reserve(n);
+        GrowSpots(FCells.capacity());
     }
     // The cell's topology or occupation changed: read it again at its next use.
     void Forget(uint32_t i) {
@@ -69,8 +83,23 @@ public:
     uint32_t Size() const { return uint32_t(FCells.size()); }
 
 private:
+    // The spots are zeroed by the system as they are first touched (the table is asked of
+    // calloc): a large world pays only for the cells its searches have met or that have died.
+    void GrowSpots(size_t n) {
+        if (n <= FSpotRoom) return;
+        auto* spots = static_cast<TSpot*>(std::calloc(n, sizeof(TSpot)));
+        if (!spots) throw std::bad_alloc();
+        if (FSpots) std::memcpy(static_cast<void*>(spots), FSpots.get(), std::min(FSpotRoom, FCells.size()) * sizeof(TSpot));
+        FSpots.reset(spots);
+        FSpotRoom = n;
+    }
+    struct TFree {
+        void operator()(TSpot* p) const { std::free(p); }
+    };
+
     std::vector<TPathControlerCase*> FCells;
-    std::vector<TSpot> FSpots;
+    std::unique_ptr<TSpot[], TFree> FSpots;
+    size_t FSpotRoom = 0;
     std::vector<uint8_t> FPlain;
     std::deque<uint32_t> FFree;
 };

@@ -52,6 +52,20 @@ struct TPathContext {
     uint64_t CellGeneration = 1;
     // The dense numbers of the living path cells.
     TPathCellIndex CellIndex;
-    // Time-stamp counts of the successful searches, for developers.
-    std::vector<int64_t> SearchDurations;
+    // Time-stamp counts of the successful searches, for developers: the latest ones only, so
+    // that a long match does not grow it without end.
+    struct TSearchDurations {
+        static constexpr size_t kKept = 256;
+        // Every search counted since the start.
+        uint64_t Count = 0;
+        // The latest kKept at most; once full, the oldest is overwritten (at Count % kKept).
+        std::vector<int64_t> Latest;
+        void Add(int64_t duration) {
+            if (Latest.size() < kKept)
+                Latest.push_back(duration);
+            else
+                Latest[size_t(Count % kKept)] = duration;
+            ++Count;
+        }
+    } SearchDurations;
 };

@@ -286,7 +286,7 @@ bool TPathControler::RunOneSlice(int32_t& expansions) {
     }
     if (t && answer == TPRStar::kFound) {
         t->MaxCout = FGraph->GetMaxCout();
-        WorldContext().Path.SearchDurations.push_back(ReadCycleCounterInt() - t->Created);
+        WorldContext().Path.SearchDurations.Add(ReadCycleCounterInt() - t->Created);
     }
     const bool finished = answer == TPRStar::kFailed || answer == TPRStar::kFound || tooLong;
     if (finished) {

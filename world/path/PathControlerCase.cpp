@@ -417,10 +417,10 @@ float TPathControlerCaseOccupationKardun::GetVisionBlockHeightNear(TKillableXalO
 }
 
 // ---- cells ----
-TPathControlerCase::TPathControlerCase() { FDense = WorldContext().Path.CellIndex.Acquire(this, FDenseIncarnation); }
+TPathControlerCase::TPathControlerCase() { FDense = WorldContext().Path.CellIndex.Acquire(this); }
 
 TPathControlerCase::TPathControlerCase(TPathControlerCaseTopology* topology) : FTopology(topology) {
-    FDense = WorldContext().Path.CellIndex.Acquire(this, FDenseIncarnation);
+    FDense = WorldContext().Path.CellIndex.Acquire(this);
 }
 
 TPathControlerCase::~TPathControlerCase() {

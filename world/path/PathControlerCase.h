@@ -289,10 +289,9 @@ public:
     TPathControlerCaseMacro* GetMacro() const { return FMacro; }
     void SetMacro(TPathControlerCaseMacro* m) { FMacro = m; }
 
-    // The cell's dense number (TPathCellIndex::kNone from its death on) and that number's
-    // incarnation: the searches' records are indexed by it.
+    // The cell's dense number (TPathCellIndex::kNone from its death on): the searches' records
+    // are indexed by it. The number's incarnation is the index's (TPathCellIndex::IncarnationAt).
     uint32_t GetDenseIndex() const { return FDense; }
-    uint32_t GetDenseIncarnation() const { return FDenseIncarnation; }
 
     // The caller owns the modificator. The occupation is made on the first and freed with the
     // last; RemoveModificator answers how many are left.
@@ -307,7 +306,9 @@ protected:
     TPathControlerCaseTopology* FTopology = nullptr;
     TPathControlerCaseOccupation* FOccupation = nullptr;
     uint32_t FDense = 0xFFFFFFFFu;
-    uint32_t FDenseIncarnation = 0;
+    // The world case's row and column, for the world floor's cells (TPathControlerCaseGameWorld):
+    // kept here, beside the dense number, they cost no room of their own (-1 elsewhere).
+    int16_t FCaseRow = -1, FCaseColumn = -1;
     TPathControlerCaseMacro* FMacro = nullptr;
 };
 

@@ -242,3 +242,35 @@ TEST_F(PathControlerCaseTest, NeighbourLinksAndTheCompactList) {
     EXPECT_EQ(list->Count(), 0);
     XalFree(list);
 }
+
+// The cells' index grows in steps as cells are made: what it keeps beside each number (the
+// centre a search noted, the incarnation) must come through every step, and a number given back
+// must come again with a new incarnation, so that a search's record of the dead cell is not
+// taken for the new one's.
+TEST(PathCellIndex, SpotsAndIncarnationsSurviveGrowthAndNumbersComeBackOldestFirst) {
+    TPathCellIndex index;
+    std::vector<TPathControlerCase*> cells(5000);
+    // Only the pointers are kept: addresses of the vector's own slots stand for cells.
+    auto cellOf = [&cells](uint32_t i) { return reinterpret_cast<TPathControlerCase*>(&cells[i]); };
+    for (uint32_t i = 0; i < 2000; ++i) {
+        ASSERT_EQ(index.Acquire(cellOf(i)), i);
+        index.SpotAt(i).X = float(i);
+    }
+    index.Release(7);
+    index.Release(3);
+    EXPECT_EQ(index.CellAt(7), nullptr);
+    EXPECT_EQ(index.IncarnationAt(7), 1u);
+    EXPECT_EQ(index.IncarnationAt(8), 0u);
+    EXPECT_EQ(index.Acquire(cellOf(2000)), 7u);
+    EXPECT_EQ(index.Acquire(cellOf(2001)), 3u);
+    EXPECT_EQ(index.CellAt(3), cellOf(2001));
+    // Past the room reserved, growing by steps.
+    index.Reserve(2500);
+    for (uint32_t i = 2002; i < 5000; ++i) ASSERT_EQ(index.Acquire(cellOf(i)), i - 2);
+    EXPECT_EQ(index.Size(), 4998u);
+    for (uint32_t i : {0u, 1023u, 1024u, 1500u, 1999u}) EXPECT_EQ(index.SpotAt(i).X, float(i)) << i;
+    EXPECT_EQ(index.IncarnationAt(7), 1u);
+    EXPECT_EQ(index.IncarnationAt(3), 1u);
+    EXPECT_EQ(index.SpotAt(4997).X, 0.0f);
+    EXPECT_EQ(index.IncarnationAt(4997), 0u);
+}

@@ -67,14 +67,14 @@ TEST(PathControler, VisibleUnitsFirstAndWhatEachTicketBecomes) {
     TPathControlerTicket* limited = w.Request("limited", {50, 50, 0}, TPathControlerTestWorld::kNowhere);
     limited->Limit = 600;
     limited->Submit(false);
-    const size_t before = WorldContext().Path.SearchDurations.size();
+    const uint64_t before = WorldContext().Path.SearchDurations.Count;
     for (int turn = 0; turn < 10; ++turn) w.Controler->DoWork();
     // The urgent ticket went first; the flyer crossed the sea at once; the limited search
     // passed its limit on its second slice.
     // Found paths end on point cells at their exact start and goal.
     EXPECT_EQ(w.Ended, (std::vector<std::string>{"urgent:done:6", "plain:done:7", "flyer:done:4", "same cell:done:2",
                                                  "limited:done/failed/toolong:0"}));
-    EXPECT_EQ(WorldContext().Path.SearchDurations.size(), before + 4);
+    EXPECT_EQ(WorldContext().Path.SearchDurations.Count, before + 4);
     EXPECT_EQ(w.PlugIn->TicketCount(), 0);
     EXPECT_TRUE(w.Controler->IsIdle());
 }
