@@ -212,6 +212,35 @@ bool TSdlDialogs::Input(const TInputRequest& request, std::string& value) {
     return true;
 }
 
+std::string WrapDialogText(const std::string& text, size_t columns) {
+    std::string out;
+    size_t lineStart = 0;  // in out
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\n') {
+            out += '\n';
+            lineStart = out.size();
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\n') ++end;
+        const size_t word = end - i;
+        const size_t line = out.size() - lineStart;
+        if (line > 0 && line + 1 + word > columns) {
+            out += '\n';
+            lineStart = out.size();
+        } else if (line > 0) {
+            out += ' ';
+        }
+        out.append(text, i, word);
+        i = end;
+        // Runs of spaces between words count as one.
+        while (i < text.size() && text[i] == ' ') ++i;
+    }
+    return out;
+}
+
 TDialogAnswer TSdlDialogs::Show(const TDialogRequest& request) {
     // The text goes to stderr before the box can wait, and the answer after it.
     LogDialogText(request);
@@ -261,7 +290,8 @@ TDialogAnswer TSdlDialogs::Ask(const TDialogRequest& request) {
         default: box.flags = SDL_MESSAGEBOX_INFORMATION; break;
     }
     box.title = request.Caption.empty() ? kProgramTitle : request.Caption.c_str();
-    box.message = request.Text.c_str();
+    const std::string message = WrapDialogText(request.Text);
+    box.message = message.c_str();
     box.numbuttons = int(data.size());
     box.buttons = data.data();
     int hit = -1;

@@ -35,6 +35,10 @@ struct TDialogPolicy {
 TDialogPolicy DialogPolicyFromEnvironment();
 // True when `a` is one of the buttons of the set.
 bool DialogOffers(TDialogButtons buttons, TDialogAnswer a);
+// The text broken at spaces into lines of at most `columns` characters (a longer word stands on a
+// line of its own): the system's message box does not wrap, and a long sentence ran past both
+// edges of the screen.
+std::string WrapDialogText(const std::string& text, size_t columns = 72);
 
 struct TDialogRequest {
     TDialogIcon Icon = TDialogIcon::Information;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "platform/Clock.h"
@@ -107,6 +108,32 @@ TEST(Dialog, TheHeadlessLogKeepsTheLastBoxesAndCountsThemAll) {
     h.ClearShown();
     EXPECT_TRUE(h.Shown().empty());
     EXPECT_EQ(h.ShownCount(), kept + 44);
+}
+
+TEST(Dialog, LongTextsAreWrappedForTheMessageBox) {
+    struct TCase {
+        std::string Text;
+        size_t Columns;
+        std::string Expected;
+    };
+    const TCase cases[] = {
+        {"short text", 72, "short text"},
+        {"one two three four", 9, "one two\nthree\nfour"},
+        {"kept\nbreaks and   runs", 20, "kept\nbreaks and runs"},
+        {"a verylongwordindeed b", 6, "a\nverylongwordindeed\nb"},
+        {"", 10, ""},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(WrapDialogText(c.Text, c.Columns), c.Expected) << c.Text;
+    const std::string sound =
+        "No sound device could be opened. Abort quits, Retry tries again, Ignore plays without sound (the option "
+        "-son=0 starts without it).";
+    std::string wrapped = WrapDialogText(sound), line, joined;
+    for (std::istringstream lines(wrapped); std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 72u) << line;
+        joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(joined, sound);
+    EXPECT_NE(wrapped.find('\n'), std::string::npos);
 }
 
 TEST(Clock, ManualClockAdvancesByExactSteps) {
