@@ -91,8 +91,11 @@ void BM_FirstStart(benchmark::State& state) {
     for (auto _ : state) {
         // Paired rounds: a cold start in new folders, then a warm one in the same.
         for (int r = 0; r < kRounds; ++r) {
-            char folder[] = "/tmp/xal-first-start-XXXXXX";
-            if (!mkdtemp(folder)) {
+            // In the temporary folder (TMPDIR): on a memory file system the disk's own waits drop out.
+            std::error_code noTemp;
+            std::string pattern = (std::filesystem::temp_directory_path(noTemp) / "xal-first-start-XXXXXX").string();
+            char* folder = noTemp ? nullptr : mkdtemp(pattern.data());
+            if (!folder) {
                 state.SkipWithError("no temporary folder");
                 return;
             }
