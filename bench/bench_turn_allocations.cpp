@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,11 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchVargantsRun.h"
+
 namespace {
 
-#ifndef XAL_VARGANTS_EXE
-#define XAL_VARGANTS_EXE "vargants"
-#endif
 #ifndef XAL_MALLOC_COUNT_LIB
 #define XAL_MALLOC_COUNT_LIB ""
 #endif
@@ -32,38 +30,16 @@ namespace {
 constexpr int kMatchTurns = 280;
 constexpr int kSkippedTurns = 100;
 
-std::string Program() {
-    const char* e = std::getenv("VARGANTS");
-    return e && *e ? e : XAL_VARGANTS_EXE;
-}
-
 // One run of the match in the per-user folders below `dir`, its turns traced into `trace` when
 // given; false when it failed.
 bool PlayMatch(const std::string& dir, const std::string& trace) {
-    const std::string exe = Program();
-    std::vector<std::string> args = {exe, "-directx=1", "-StartWindow=0", "-map=MapDuel", "-intro=0", "-son=0",
-                                     "-IAContreIA=1", "-seed=7", "-MatchTurns=" + std::to_string(kMatchTurns)};
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        setenv("VARGANTS_HEADLESS", "1", 1);
-        if (!trace.empty()) {
-            setenv("LD_PRELOAD", XAL_MALLOC_COUNT_LIB, 1);
-            setenv("XAL_ALLOCATION_TRACE", trace.c_str(), 1);
-        }
-        // Per-user folders of the run's own: the cache it fills goes with it.
-        for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            setenv(v, (dir + "/" + v).c_str(), 1);
-        if (FILE* f = std::freopen("/dev/null", "w", stdout)) (void)f;
-        if (FILE* f = std::freopen("/dev/null", "w", stderr)) (void)f;
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    TVargantsRun run;
+    run.Args = {"-directx=1", "-StartWindow=0", "-map=MapDuel", "-intro=0", "-son=0",
+                "-IAContreIA=1", "-seed=7", "-MatchTurns=" + std::to_string(kMatchTurns)};
+    // Per-user folders of the run's own: the cache it fills goes with it.
+    run.Folders = dir;
+    if (!trace.empty()) run.Environment = {{"LD_PRELOAD", XAL_MALLOC_COUNT_LIB}, {"XAL_ALLOCATION_TRACE", trace}};
+    return RunVargants(run).Ok;
 }
 
 // The allocations of each step of the traced run, in order; empty when a run failed.
@@ -87,7 +63,7 @@ std::vector<unsigned long long> TraceMatch(std::string& why) {
     while (in >> word >> turn >> word >> mallocs) steps.push_back(mallocs);
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
-    if (!played) why = "the program " + Program() + " did not play the duel";
+    if (!played) why = "the program " + VargantsProgram() + " did not play the duel";
     else if (steps.empty()) why = "no turn traced: the counter " XAL_MALLOC_COUNT_LIB " was not preloaded";
     if (!why.empty()) steps.clear();
     return steps;

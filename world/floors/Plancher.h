@@ -12,6 +12,7 @@
 class TKillableList_OneKillableXalObject;
 class TNewList;
 class TPathControlerCase;
+class TPathControlerCaseModificator;
 class TPathControlerCaseEvaluator;
 class TUnit;
 class TXalArraySingle;
@@ -67,6 +68,10 @@ public:
         return nullptr;
     }
     virtual void SetCase(int32_t i, int32_t j, TPathControlerCase* cell) { (void)i, (void)j, (void)cell; }
+    // A mark that blocks vision came onto (or left) one of the floor's cells.
+    virtual void CountVisionBlocker(TPathControlerCase* cell, TPathControlerCaseModificator* mark, bool added) {
+        (void)cell, (void)mark, (void)added;
+    }
     virtual void GetCasesOnSegment(const TD3DVector& start, const TD3DVector& end, TNewList* list) {
         (void)start, (void)end, (void)list;
     }

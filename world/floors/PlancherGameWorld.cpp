@@ -1,11 +1,13 @@
 #include "world/floors/PlancherGameWorld.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/containers/NewList.h"
 #include "world/WorldContext.h"
 #include "world/grid/GameWorld.h"
 #include "world/grid/GameWorldPathCells.h"
+#include "world/path/PathControlerCase.h"
 
 XAL_IMPLEMENT_CLASS(TPlancherGameWorld)
 
@@ -16,6 +18,8 @@ TPlancherGameWorld* TPlancherGameWorld::CreateForGameWorld(TGameWorld* world, TX
     f->FNbX = world ? world->GetSizeInCaseX() : 0;
     f->FNbY = world ? world->GetSizeInCaseY() : 0;
     f->FCases.assign(size_t(f->FNbX) * size_t(f->FNbY), nullptr);
+    f->FBlocksY = (f->FNbY + 3) / 4;
+    f->FVisionBlockers.assign(size_t((f->FNbX + 3) / 4) * size_t(f->FBlocksY), 0);
     f->FWorkList = XalNew<TNewList>();
     return f;
 }
@@ -51,7 +55,40 @@ TPathControlerCase* TPlancherGameWorld::GetCase(int32_t i, int32_t j) const {
 
 void TPlancherGameWorld::SetCase(int32_t i, int32_t j, TPathControlerCase* cell) {
     if (i < 0 || j < 0 || i >= FNbX || j >= FNbY) return;
-    FCases[size_t(i) * size_t(FNbY) + size_t(j)] = cell;
+    TPathControlerCase*& slot = FCases[size_t(i) * size_t(FNbY) + size_t(j)];
+    if (slot == cell) return;
+    // A cell is counted where its own indices say; one put elsewhere leaves the counts unsure.
+    if (cell && (cell->GetCaseX() != i || cell->GetCaseY() != j)) FVisionBlockersUnsure = true;
+    // The marks of the cell that leaves stop counting, those of the one that comes start.
+    CountCellVisionBlockers(slot, false);
+    slot = cell;
+    CountCellVisionBlockers(cell, true);
+}
+
+void TPlancherGameWorld::CountCellVisionBlockers(TPathControlerCase* cell, bool counted) {
+    TPathControlerCaseOccupation* o = cell ? cell->GetOccupation() : nullptr;
+    TNewListModificatorList* marks = o ? o->Modificators() : nullptr;
+    for (int k = 0; marks && k < marks->Count(); ++k) CountVisionBlocker(cell, marks->Get(k), counted);
+}
+
+void TPlancherGameWorld::CountVisionBlocker(TPathControlerCase* cell, TPathControlerCaseModificator* mark, bool added) {
+    if (!cell || !mark || mark->VisionCounted == added || (added && !(mark->VisionBlockHeight > 0))) return;
+    const int32_t i = cell->GetCaseX(), j = cell->GetCaseY();
+    // Only the cells the floor holds are read by a line of sight.
+    if (GetCase(i, j) != cell) return;
+    int32_t& n = FVisionBlockers[size_t(i / 4) * size_t(FBlocksY) + size_t(j / 4)];
+    n += added ? 1 : -1;
+    mark->VisionCounted = added;
+}
+
+bool TPlancherGameWorld::HasVisionBlockerIn(int32_t i1, int32_t j1, int32_t i2, int32_t j2) const {
+    if (FVisionBlockersUnsure || FVisionBlockers.empty()) return true;
+    i1 = std::max(i1, 0) / 4, j1 = std::max(j1, 0) / 4;
+    i2 = std::min(i2, FNbX - 1) / 4, j2 = std::min(j2, FNbY - 1) / 4;
+    for (int32_t bi = i1; bi <= i2; ++bi)
+        for (int32_t bj = j1; bj <= j2; ++bj)
+            if (FVisionBlockers[size_t(bi) * size_t(FBlocksY) + size_t(bj)] != 0) return true;
+    return false;
 }
 
 TPathControlerCase* TPlancherGameWorld::GetCaseAt(const TD3DVector& point) const {
@@ -72,5 +109,6 @@ void TPlancherGameWorld::ReleaseResources() {
         c = nullptr;
     }
     FCases.clear();
+    FVisionBlockers.clear();
     TPlancherWithHighField::ReleaseResources();
 }

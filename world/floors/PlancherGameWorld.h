@@ -39,6 +39,13 @@ public:
     // path-cell layer names.
     TPathControlerCase* GetCaseAt(const TD3DVector& point) const override;
 
+    // The marks that block vision (a positive vision-block height) on the floor's cells, counted
+    // per block of 4 × 4 cases: where none stands, a line of sight over ground below the eye has
+    // nothing to walk past. A mark counts while its cell is the one the floor holds there.
+    void CountVisionBlocker(TPathControlerCase* cell, TPathControlerCaseModificator* mark, bool added) override;
+    // Whether a mark that blocks vision stands on a case of rows i1..i2, columns j1..j2 (clamped).
+    bool HasVisionBlockerIn(int32_t i1, int32_t j1, int32_t i2, int32_t j2) const;
+
     void ReleaseResources() override;
 
 private:
@@ -47,5 +54,10 @@ private:
     int32_t FNbY = 0;
     // [i][j] as the world cases: i along X.
     std::vector<TPathControlerCase*> FCases;
+    // Vision-blocking marks per block of 4 × 4 cases, [i / 4][j / 4].
+    std::vector<int32_t> FVisionBlockers;
+    int32_t FBlocksY = 0;
+    bool FVisionBlockersUnsure = false;
+    void CountCellVisionBlockers(TPathControlerCase* cell, bool counted);
     TNewList* FWorkList = nullptr;
 };

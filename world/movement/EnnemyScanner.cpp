@@ -446,6 +446,15 @@ bool TEnnemyScannerReliefEtoile::IsInLineOfSight(TunitBalise* unit, float eyeZ) 
             const float top = field->GetMaxValue();
             fieldBelowEye = top + std::max(std::fabs(top), 1.0f) * 1e-5f <= eyeZ;
         }
+    // Over ground below the eye, only a mark that blocks vision can hide the target: where none
+    // stands around the segment (a case of margin for the steps' rounding), nothing to walk.
+    if (fieldBelowEye) {
+        const int32_t r1 = w->CaseIndexOf(std::min(FPosition.x, target.x)) - 1;
+        const int32_t r2 = w->CaseIndexOf(std::max(FPosition.x, target.x)) + 1;
+        const int32_t c1 = w->CaseIndexOf(std::min(FPosition.y, target.y)) - 1;
+        const int32_t c2 = w->CaseIndexOf(std::max(FPosition.y, target.y)) + 1;
+        if (!ground->HasVisionBlockerIn(r1, c1, r2, c2)) return true;
+    }
     float targetElevation = 0;
     bool elevationKnown = false;
     float highest = -10;

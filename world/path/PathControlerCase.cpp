@@ -306,6 +306,8 @@ void TPathControlerCaseOccupation::NotifyCellDestroyed() {
     while (FModificators->Count() > 0) {
         TPathControlerCaseModificator* m = FModificators->Get(FModificators->Count() - 1);
         FModificators->Delete(FModificators->Count() - 1);
+        if (m->VisionCounted && m->Cell)
+            if (TPlancher* floor = m->Cell->GetPlancher()) floor->CountVisionBlocker(m->Cell, m, false);
         m->Cell = nullptr;
         if (m->Listener) m->Listener->OnPathControleurCaseDetruite(m);
     }
@@ -472,6 +474,8 @@ void TPathControlerCase::AddModificator(TPathControlerCase* cell, TPathControler
     }
     cell->FOccupation->Modificators()->Add(m);
     m->Cell = cell;
+    if (m->VisionBlockHeight > 0)
+        if (TPlancher* floor = cell->GetPlancher()) floor->CountVisionBlocker(cell, m, true);
     // The searches read an occupied cell's answer from the cell.
     WorldContext().Path.CellIndex.Forget(cell->FDense);
 }
@@ -479,7 +483,10 @@ void TPathControlerCase::AddModificator(TPathControlerCase* cell, TPathControler
 int TPathControlerCase::RemoveModificator(TPathControlerCase* cell, TPathControlerCaseModificator* m) {
     if (!cell || !cell->FOccupation) return 0;
     TNewListModificatorList* list = cell->FOccupation->Modificators();
-    if (list->Remove(m) >= 0 && m->Cell == cell) m->Cell = nullptr;
+    const bool removed = list->Remove(m) >= 0;
+    if (removed && m->Cell == cell) m->Cell = nullptr;
+    if (removed && m->VisionCounted)
+        if (TPlancher* floor = cell->GetPlancher()) floor->CountVisionBlocker(cell, m, false);
     const int left = list->Count();
     if (left == 0) {
         XalFreeAndNil(cell->FOccupation);

@@ -177,6 +177,8 @@ public:
     float Cout = 0;
     float VisionBlockHeight = 0;
     bool TransparentWhenNear = false;
+    // Counted by the floor among the marks that block vision (its cell is the floor's there).
+    bool VisionCounted = false;
     TPathControlerCase* Cell = nullptr;
     TKillableXalObject* Owner = nullptr;
     IIOnPathControleurCaseDetruite* Listener = nullptr;

@@ -83,24 +83,43 @@ void TQuadTreeContainer::FreeChild(int i) {
     XalFree(c);
 }
 
+// Marking and asking go down the tree in a loop: below a container of half size above 1 there
+// are only containers, below one of half size 1 only leaves (a scan marks and asks thousands of
+// cells a turn, and a call per level was most of their cost).
 void TQuadTreeContainer::MarkCell(int32_t x, int32_t y) {
-    const int i = ChildIndex(x, y);
-    EnsureChild(i)->MarkCell(x, y);
+    TQuadTreeContainer* node = this;
+    for (;;) {
+        TQuadTree* c = node->EnsureChild(node->ChildIndex(x, y));
+        if (node->FHalfSize <= 1) return static_cast<TQuadTreeFinal*>(c)->TQuadTreeFinal::MarkCell(x, y);
+        node = static_cast<TQuadTreeContainer*>(c);
+    }
 }
 
 void TQuadTreeContainer::MarkCellNotify(int32_t x, int32_t y, int32_t originX, int32_t originY,
                                         TQuadTreeEventHandler* handler) {
-    const int i = ChildIndex(x, y);
-    const int32_t ox = originX + ((i & 1) ? FHalfSize : 0), oy = originY + ((i & 2) ? FHalfSize : 0);
-    bool created = false;
-    TQuadTree* c = EnsureChild(i, &created);
-    if (created && FHalfSize <= 1 && handler) handler->OnCellCreated(ox, oy);
-    c->MarkCellNotify(x, y, ox, oy, handler);
+    TQuadTreeContainer* node = this;
+    for (;;) {
+        const int i = node->ChildIndex(x, y);
+        originX += (i & 1) ? node->FHalfSize : 0;
+        originY += (i & 2) ? node->FHalfSize : 0;
+        bool created = false;
+        TQuadTree* c = node->EnsureChild(i, &created);
+        if (node->FHalfSize <= 1) {
+            if (created && handler) handler->OnCellCreated(originX, originY);
+            return c->MarkCellNotify(x, y, originX, originY, handler);
+        }
+        node = static_cast<TQuadTreeContainer*>(c);
+    }
 }
 
 bool TQuadTreeContainer::IsMarkedSince(int32_t x, int32_t y, double time) const {
-    const int i = ChildIndex(x, y);
-    return FChild[i] && FChild[i]->IsMarkedSince(x, y, time);
+    const TQuadTreeContainer* node = this;
+    for (;;) {
+        const TQuadTree* c = node->FChild[node->ChildIndex(x, y)];
+        if (!c) return false;
+        if (node->FHalfSize <= 1) return static_cast<const TQuadTreeFinal*>(c)->GetLastMark() > time;
+        node = static_cast<const TQuadTreeContainer*>(c);
+    }
 }
 
 void TQuadTreeContainer::MarkCellValue(int32_t x, int32_t y, int32_t value) {

@@ -16,6 +16,7 @@
 #include "world/grid/HighFieldCarac.h"
 #include "world/grid/MapInfo.h"
 #include "world/mobiles/MobilePositionGW.h"
+#include "world/movement/EnnemyScanner.h"
 #include "world/movement/WayPathUnit.h"
 #include "world/occupation/MobileSonOccupeCaseAuSol.h"
 #include "world/occupation/ServiceGridOccupationPlancher.h"
@@ -335,4 +336,49 @@ TEST_F(OccupationTest, WholeCellRectanglesMarkAllSmallCellsOfAnExpandedCaseAndLo
     FBuilding->Kill();
     EXPECT_EQ(MarkCount(Cell(3, 3)), 0);
     EXPECT_EQ(MarkCount(Cell(4, 3)->GetPetiteCase(1, 1)), 0);
+}
+
+// A line of sight over ground below the eye walks past nothing where the floor counts no mark
+// that blocks vision: the count must follow the marks of the cells the floor holds through a
+// building's life, a unit's mark carried onto a small cell when its case expands and back onto
+// the case that replaces it, and a unit's death, and end at none.
+TEST_F(OccupationTest, TheFloorCountsTheMarksThatBlockSightOnItsOwnCellsOnly) {
+    TScannerParams params;
+    params.AltitudeDeVision = 30;  // the target (0.2 of a case high) stands above the eye's height
+    const TD3DVector eye{1 * 680 + 340, 3 * 680 + 340, 600};
+    auto* scanner = XalNew<TEnnemyScannerReliefEtoile>(nullptr, nullptr, params, false, 600.0f, eye);
+    TOccupationUnitProbe* target = Unit({6 * 680 + 340, 3 * 680 + 340, 600});
+    TPlancherGameWorld* floor = WorldContext().WorldFloor;
+    auto seen = [&] { return scanner->IsInLineOfSight(target, scanner->GetEyeZ()); };
+    EXPECT_TRUE(seen());
+
+    TOccupeRectangleShape wall = Rect(-300, -300, 300, 300);
+    wall.CaseEntiere = true;
+    wall.HauteurDeBloquageDeLaVision = 300;
+    ASSERT_NE(Building({3 * 680 + 340, 3 * 680 + 340, 600}, wall), nullptr);
+    EXPECT_FALSE(seen()) << "a wall on the segment";
+    EXPECT_TRUE(floor->HasVisionBlockerIn(3, 3, 3, 3));
+    EXPECT_FALSE(floor->HasVisionBlockerIn(4, 4, 7, 7));
+    FBuilding->Kill();
+    Collect();
+    EXPECT_TRUE(seen()) << "the wall gone";
+
+    // A tall unit on the segment, then a second one that expands its case: the first one's mark
+    // moves onto a small cell, which the line of sight does not read.
+    TOccupationUnitProbe* tall = Unit({3 * 680 + 300, 3 * 680 + 300, 600});
+    TServiceGridOccupationPlancher::CreateWithOccupation(tall->GetMobilePosition(), 10, 2, 300, false);
+    EXPECT_FALSE(seen()) << "a tall unit on the segment";
+    TOccupationUnitProbe* other = Unit({3 * 680 + 600, 3 * 680 + 600, 600});
+    Occupy(other);
+    ASSERT_TRUE(Cell(3, 3)->IsExpanded());
+    EXPECT_TRUE(seen()) << "its mark on a small cell";
+    other->Kill();
+    Cell(3, 3)->Reduce();
+    ASSERT_FALSE(Cell(3, 3)->IsExpanded());
+    EXPECT_FALSE(seen()) << "its mark back on the case that replaced the expanded one";
+    tall->Kill();
+    EXPECT_TRUE(seen()) << "the tall unit gone";
+    EXPECT_FALSE(floor->HasVisionBlockerIn(0, 0, 7, 7));
+    XalFree(scanner);
+    target->Kill();
 }
