@@ -148,6 +148,12 @@ public:
         __builtin_prefetch(&FNextPreciseTestTime);
         __builtin_prefetch(FTentacles.CountAddress());
     }
+    // Then what its own test and its listener read (once the fields above have come).
+    void PrefetchOwned() const {
+        if (const auto* v = reinterpret_cast<const char*>(FVolume))
+            for (int k = 0; k < 5; ++k) __builtin_prefetch(v + 64 * k);
+        if (const auto* l = reinterpret_cast<const char*>(FListener)) __builtin_prefetch(l);
+    }
     bool NoPreciseTest = false;
 
 private:

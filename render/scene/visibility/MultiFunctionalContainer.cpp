@@ -147,6 +147,8 @@ void TVirtualVisibleMultiFunctionalContainer::SetVisibilityState(TSuperCameraNav
             if (i >= kAhead) __builtin_prefetch(clients[i - kAhead].Node);
             if (i >= kAhead / 2)
                 if (const auto* proxy = clients[i - kAhead / 2].Proxy) proxy->PrefetchHot();
+            if (i >= kAhead / 4)
+                if (const auto* proxy = clients[i - kAhead / 4].Proxy) proxy->PrefetchOwned();
             TXalListNode* n = clients[i].Node;
             const size_t count = clients.size();
             static_cast<TVirtualVisible*>(n)->SetVisibilityState(camera, visible, margin, partial, precise);
