@@ -1,10 +1,13 @@
 // A turn's visibility: the box tree's visit with its proxies, against a brute-force camera test
 // of every mobile's box, for 1k, 10k and 100k mobiles, the camera still or moving; then the
-// exact answer through the tree against the same brute force, and the answers compared.
+// exact answer through the tree (its visit, then the exact test of the mobiles in its in-view
+// list) against the same brute force, and the answers compared box by box.
 //
 // The mobiles stand on a terrain of 32 × 32 tiles (100 units each), the terrain's quadtree over
-// them; the camera looks across the terrain from 150 units up, 1500 units deep. A turn advances
-// the non-pausable clock by 50 ms, so the proxies' own tests come due as in the game.
+// them; the camera looks across the terrain from 150 units up, 1500 units deep, and sees about
+// 12 % of the mobiles. A turn advances the non-pausable clock by 50 ms, so the proxies' own
+// tests come due as in the game. The work of a visit is printed too: how many proxies the
+// leaves tell, how many of them test their own box, how many leaves straddle the view's edge.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +21,8 @@
 
 #include "BenchPairedRounds.h"
 #include "foundation/services/CFFlags.h"
+#include "foundation/services/SimpleCounter.h"
+#include "render/scene/RenderSceneContext.h"
 #include "render/scene/camera/SuperCameraNavigator.h"
 #include "render/scene/camera/XalViewport.h"
 #include "render/scene/visibility/BoundingVolume.h"
@@ -36,10 +41,34 @@ public:
     void GetBox(TD3DVector& a, TD3DVector& b) override { a = Min, b = Max; }
 };
 
+// Each mobile's visibility manager: like the game's, it keeps the list of mobiles in view,
+// changed only when told a different answer.
+struct TInViewList {
+    std::vector<int> Members;
+    std::vector<int> Place;  // -1 when out of view
+    int64_t Told = 0;
+    void Set(int i, bool inView) {
+        ++Told;
+        if (inView == (Place[size_t(i)] >= 0)) return;
+        if (inView) {
+            Place[size_t(i)] = int(Members.size());
+            Members.push_back(i);
+            return;
+        }
+        const int at = Place[size_t(i)];
+        Members[size_t(at)] = Members.back();
+        Place[size_t(Members.back())] = at;
+        Members.pop_back();
+        Place[size_t(i)] = -1;
+    }
+};
+
 class TBenchListener : public TSuperXalObject, public IIXalSetInViewZone {
 public:
-    void SetInViewZone(bool inView) override { InView += inView; }
-    int64_t InView = 0;
+    TBenchListener(TInViewList* list, int index) : List(list), Index(index) {}
+    void SetInViewZone(bool inView) override { List->Set(Index, inView); }
+    TInViewList* List;
+    int Index;
 };
 
 struct TScene {
@@ -62,12 +91,14 @@ struct TScene {
         Head->PropagateHead();
         std::mt19937 rng{static_cast<uint32_t>(mobiles)};
         std::uniform_real_distribution<float> u(0, 1);
+        InView.Place.assign(size_t(mobiles), -1);
         for (int i = 0; i < mobiles; ++i) {
+            Listeners.push_back(std::make_unique<TBenchListener>(&InView, i));
             const TD3DVector h{u(rng) * 4 + 1, u(rng) * 4 + 1, u(rng) * 4 + 2};
             const TD3DVector c{u(rng) * kTiles * kTile, u(rng) * kTiles * kTile, h.z};
             auto* box = TOrientedBoundingBox::Create({-h.x, -h.y, -h.z}, {h.x, h.y, h.z});
             auto* p = TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::Create(Head, Camera, box);
-            p->SetListener(&Listener);
+            p->SetListener(Listeners.back().get());
             TD3DMatrix w = MatrixRotationZ(u(rng) * XAL_2PI);
             w.m[3][0] = c.x, w.m[3][1] = c.y, w.m[3][2] = c.z;
             p->SetMatrix(w);
@@ -131,15 +162,15 @@ struct TScene {
         return seen;
     }
 
-    // The exact answer through the tree: its visit, then the exact test of every box it reports.
+    // The exact answer through the tree: its visit, then the exact test of every box in the
+    // in-view list it keeps (as the game draws from its list of mobiles in view).
     int64_t ExactTreeTurn(bool moving) {
         TreeTurn(moving);
         TCameraBoundingBoxTesteur* t = Camera->GetBoxTesteur();
         int64_t seen = 0;
-        for (size_t i = 0; i < Proxies.size(); ++i) {
-            if (!Proxies[i]->IsVisible()) continue;
+        for (const int i : InView.Members) {
             bool v = false, p = false;
-            t->TestBox(Boxes[i].first, Boxes[i].second, 0, v, p);
+            t->TestBox(Boxes[size_t(i)].first, Boxes[size_t(i)].second, 0, v, p);
             seen += v;
         }
         return seen;
@@ -153,7 +184,8 @@ struct TScene {
     std::vector<TBenchTile*> Tiles;
     std::vector<TVirtualVisibleBoundingVolumeAndBoxTreeTentacles*> Proxies;
     std::vector<std::pair<TD3DVector, TD3DVector>> Boxes;
-    TBenchListener Listener;
+    TInViewList InView;
+    std::vector<std::unique_ptr<TBenchListener>> Listeners;
     int64_t Turn = 0;
 };
 
@@ -193,7 +225,7 @@ void PairedRounds() {
                 "spread", "exact", "spread");
     struct TAnswers {
         std::string Name;
-        double Tree = 0, Exact = 0, Extra = 0, Missed = 0;
+        double Tree = 0, Exact = 0, Extra = 0, Missed = 0, MissedOwn = 0;
     };
     std::vector<TAnswers> answers;
     for (int n : {1000, 10000, 100000})
@@ -244,12 +276,35 @@ void PairedRounds() {
                     a.Exact += v;
                     a.Extra += byTree && !v;
                     a.Missed += v && !byTree;
+                    // The game's own answer is its box as it stands (not the world-axis box round it).
+                    bool vo = false, po = false;
+                    t->TestOrientedBox(*static_cast<TOrientedBoundingBox*>(scene.Proxies[i]->GetVolume()), 0, vo, po);
+                    a.MissedOwn += vo && !byTree;
                 }
             }
             answers.push_back(a);
         }
     // Each side in a process of its own per round, on a scene built there (untimed): a fork
     // would make the first write to each page a copy of the parent's, which a game never pays.
+    std::printf("\nWork per turn of the tree's visit (mean over 40 turns): proxies told, their own box tests, "
+                "partially visible leaves\n");
+    for (int n : {1000, 10000, 100000})
+        for (bool moving : {false, true}) {
+            TScene scene(n);
+            for (int i = 0; i < 5; ++i) scene.TreeTurn(moving);
+            const int64_t told0 = scene.InView.Told;
+            TSimpleCounterWithFrameDate* tests = RenderScene().Visibility.FrustumTestCounter;
+            const int64_t tests0 = tests->GetRunningTotal();
+            double strict = 0;
+            for (int k = 0; k < 40; ++k) {
+                scene.TreeTurn(moving);
+                strict += scene.Head->GetStrictPartiallyVisibleLeaves();
+            }
+            std::printf("%d proxies, %-8s told %10.1f   box tests %10.1f   partial leaves %6.1f\n", n,
+                        moving ? "moving" : "still", double(scene.InView.Told - told0) / 40,
+                        double(tests->GetRunningTotal() - tests0) / 40, strict / 40);
+        }
+    std::vector<std::string> goals;
     std::printf("\nFresh process (5 rounds of 40 turns, each side forked and building its scene before its timing): "
                 "ratios brute/tree and brute/exact-through-the-tree\n");
     for (int n : {1000, 10000, 100000})
@@ -272,15 +327,28 @@ void PairedRounds() {
             const TPairedTimes t = RunPairedRounds({{"tree", side(0)}, {"brute", side(1)}, {"exact", side(2)}}, 5);
             std::printf("%d proxies, %-8s brute/tree %s   brute/exact %s\n", n, moving ? "moving" : "still",
                         RatioText(t, "brute", "tree").c_str(), RatioText(t, "brute", "exact").c_str());
+            if (n == 100000) {
+                char line[160];
+                const double r = MedianOf(t.Ratios("brute", "tree"));
+                std::snprintf(line, sizeof line, "tree visit >= 10x brute force, 100000 boxes %s | %.2f ms | %.2f ms | %.2f | %s",
+                              moving ? "moving" : "still", t.Median("tree") / 40 * 1e3, t.Median("brute") / 40 * 1e3,
+                              r, r >= 10 ? "met" : "missed");
+                goals.emplace_back(line);
+            }
         }
     std::printf("\nAnswers on the same camera (mean per turn over 40 turns): boxes the tree reports visible, boxes "
                 "in view by the exact test, the tree's answer / the exact one, reported but not in view (extra "
                 "work), in view but not reported\n");
-    std::printf("%-24s %12s %12s %10s %12s %8s\n", "case", "tree", "exact", "tree/exact", "extra", "missed");
+    std::printf("(missed: in view by the world-axis box round the mobile; own: in view by the mobile's own box, "
+                "which the tree answers for, and must be 0)\n");
+    std::printf("%-24s %12s %12s %10s %12s %8s %6s\n", "case", "tree", "exact", "tree/exact", "extra", "missed",
+                "own");
     for (const TAnswers& a : answers)
-        std::printf("%-24s %12.1f %12.1f %10.3f %6.1f (%3.1f%%) %8.1f\n", a.Name.c_str(), a.Tree / 40, a.Exact / 40,
-                    a.Exact > 0 ? a.Tree / a.Exact : 0, a.Extra / 40, a.Exact > 0 ? 100 * a.Extra / a.Exact : 0,
-                    a.Missed / 40);
+        std::printf("%-24s %12.1f %12.1f %10.3f %6.1f (%3.1f%%) %8.1f %6.1f\n", a.Name.c_str(), a.Tree / 40,
+                    a.Exact / 40, a.Exact > 0 ? a.Tree / a.Exact : 0, a.Extra / 40,
+                    a.Exact > 0 ? 100 * a.Extra / a.Exact : 0, a.Missed / 40, a.MissedOwn / 40);
+    std::printf("\ngoal | ours (per turn) | reference | ratio | met\n");
+    for (const std::string& g : goals) std::printf("%s\n", g.c_str());
 }
 
 }  // namespace

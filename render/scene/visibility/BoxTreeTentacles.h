@@ -19,6 +19,7 @@ public:
     TTentacleList(const TTentacleList&) = delete;
     TTentacleList& operator=(const TTentacleList&) = delete;
     size_t size() const { return FCount; }
+    const size_t* CountAddress() const { return &FCount; }
     TVirtualVisibleBoxTreeTentacle* operator[](size_t i) const { return i < kInPlace ? FInPlace[i] : FMore[i - kInPlace]; }
     TVirtualVisibleBoxTreeTentacle* back() const { return (*this)[FCount - 1]; }
     void push_back(TVirtualVisibleBoxTreeTentacle* t) {
@@ -54,9 +55,10 @@ public:
 
 private:
     static constexpr size_t kInPlace = 16;
+    // First: a leaf's telling reads the count, next to the proxy's other hot fields.
+    size_t FCount = 0;
     TVirtualVisibleBoxTreeTentacle* FInPlace[kInPlace] = {};
     std::vector<TVirtualVisibleBoxTreeTentacle*> FMore;
-    size_t FCount = 0;
 };
 
 // A client attached to one node: it sits in one list of the node's container (chosen by a
@@ -138,6 +140,20 @@ public:
     double GetCreationTime() const { return FCreationTime; }
     TBoxTreeCallbackNode* GetInitializeCallback() const { return FInitializeCallback; }
     TBoxTreeCallbackNode* GetFinalizeCallback() const { return FFinalizeCallback; }
+    // Starts fetching what a leaf's telling reads of the proxy.
+    void PrefetchHot() const {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&FVisible);
+        __builtin_prefetch(&FListener);
+        __builtin_prefetch(&FNextPreciseTestTime);
+        __builtin_prefetch(FTentacles.CountAddress());
+    }
+    // Then what its own test and its listener read (once the fields above have come).
+    void PrefetchOwned() const {
+        if (const auto* v = reinterpret_cast<const char*>(FVolume))
+            for (int k = 0; k < 5; ++k) __builtin_prefetch(v + 64 * k);
+        if (const auto* l = reinterpret_cast<const char*>(FListener)) __builtin_prefetch(l);
+    }
     bool NoPreciseTest = false;
 
 private:
@@ -146,7 +162,6 @@ private:
     void JoinHead(TBoxTreeHead* head);
     void DropTentacles();
 
-    TTentacleList FTentacles;
     TBoxTreeNode* FStartNode = nullptr;
     TBoxTreeHead* FHead = nullptr;
     TBoundingVolume* FVolume = nullptr;
@@ -159,6 +174,8 @@ private:
     TXalListNode* FTreeLink = nullptr;
     double FNextPreciseTestTime = 0;
     double FCreationTime = 0;
+    // Last: its in-place array is long, and the fields above are what a visit reads.
+    TTentacleList FTentacles;
 };
 
 // The non-pausable clock that visibility reads (0 before the global flags exist).

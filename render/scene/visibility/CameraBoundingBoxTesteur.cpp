@@ -1,6 +1,8 @@
 #include "render/scene/visibility/CameraBoundingBoxTesteur.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "render/scene/visibility/BoundingVolume.h"
 #include "render/scene/camera/SuperCameraNavigator.h"
@@ -69,6 +71,51 @@ void TCameraBoundingBoxTesteur::TestOrientedBox(const TOrientedBoundingBox& box,
     MatrixMultiply(FCamera->GetCombinedMatrix(), box.GetBoxMatrix(), boxToClip);
     TransformUnitCube(boxToClip.m);
     JudgeCorners(FWindowMin, FWindowMax, margin, visible, partial);
+}
+
+bool TCameraBoundingBoxTesteur::SphereSurelyOutside(const TD3DVector& centre, float radius, float margin) {
+    // Behind a front plane at or before the eye, w no longer keeps its sign.
+    if (!FCamera || !(FFront > 0)) return false;
+    const TD3DMatrix& m = FCamera->GetCombinedMatrix();
+    if (!FSidesValid || std::memcmp(&m, &FSidesMatrix, sizeof m) != 0 || margin != FSidesMargin ||
+        FBack != FSidesBack || FWindowMin.x != FSidesWindowMin.x || FWindowMin.y != FSidesWindowMin.y ||
+        FWindowMax.x != FSidesWindowMax.x || FWindowMax.y != FSidesWindowMax.y) {
+        FSidesMatrix = m;
+        FSidesMargin = margin;
+        FSidesBack = FBack;
+        FSidesWindowMin = FWindowMin;
+        FSidesWindowMax = FWindowMax;
+        // A point's clip coordinates are linear in it (column c: p·m[0..2][c] + m[3][c]); the
+        // judged screen point is ((x/w + 1) / 2, (1 - y/w) / 2), w > 0 wherever a point counts.
+        // So each side is a linear function of the point: a box whose every corner (and every
+        // crossing of the front plane, a mix of corners) makes it negative projects wholly
+        // beyond that side, and the exact test rejects it.
+        auto side = [&m](float kx, float ky, float kw, float k1, TSide& s) {
+            s.Normal = Vec3Set(kx * m.m[0][0] + ky * m.m[0][1] + kw * m.m[0][3],
+                               kx * m.m[1][0] + ky * m.m[1][1] + kw * m.m[1][3],
+                               kx * m.m[2][0] + ky * m.m[2][1] + kw * m.m[2][3]);
+            s.Offset = kx * m.m[3][0] + ky * m.m[3][1] + kw * m.m[3][3] + k1;
+            s.Length = std::sqrt(s.Normal.x * s.Normal.x + s.Normal.y * s.Normal.y + s.Normal.z * s.Normal.z);
+            s.Scale = std::fabs(s.Offset);
+        };
+        const float left = 2 * (FWindowMin.x - margin) - 1, right = 2 * (FWindowMax.x + margin) - 1;
+        const float top = 1 - 2 * (FWindowMin.y - margin), bottom = 1 - 2 * (FWindowMax.y + margin);
+        side(1, 0, -left, 0, FSides[0]);    // x - left·w >= 0
+        side(-1, 0, right, 0, FSides[1]);   // right·w - x >= 0
+        side(0, -1, top, 0, FSides[2]);     // top·w - y >= 0
+        side(0, 1, -bottom, 0, FSides[3]);  // y - bottom·w >= 0
+        side(0, 0, -1, FBack, FSides[4]);   // back - w >= 0
+        FSidesValid = true;
+    }
+    // The corners are projected in single precision: keep well clear of the side, by far more
+    // than their rounding, so that only what the exact test surely rejects is rejected here.
+    const float reach = std::fabs(centre.x) + std::fabs(centre.y) + std::fabs(centre.z) + radius;
+    for (const TSide& s : FSides) {
+        const float d = s.Normal.x * centre.x + s.Normal.y * centre.y + s.Normal.z * centre.z + s.Offset;
+        const float slack = 1e-4f * (s.Length * reach + s.Scale) + 1e-6f;
+        if (d + radius * s.Length < -slack) return true;
+    }
+    return false;
 }
 
 void TCameraBoundingBoxTesteur::TransformUnitCube(const float (&rows)[4][4]) {

@@ -34,6 +34,10 @@ public:
     void TestBoxInWindow(const TD3DVector& minimum, const TD3DVector& maximum, const TScreenPoint& windowMin,
                          const TScreenPoint& windowMax, float margin, bool& visible, bool& partial);
     void TestOrientedBox(const TOrientedBoundingBox& box, float margin, bool& visible, bool& partial);
+    // True only when the sphere lies wholly beyond one side of the window (widened by the margin)
+    // or beyond the back plane: then the tests above find anything inside it not visible. False
+    // says nothing. Leaves what the last test produced as it was.
+    bool SphereSurelyOutside(const TD3DVector& centre, float radius, float margin);
 
     TSuperCameraNavigator* GetCamera() const { return FCamera; }
     float GetFront() const { return FFront; }
@@ -68,6 +72,18 @@ private:
     TScreenPoint FPoints[kMaxPoints];
     int FPointCount = 0;
     TScreenPoint FRectMin, FRectMax;
+    // The sides of the view in world space, for the camera matrix, window and margin they were
+    // made for: a point p is beyond side k when Normal·p + Offset < 0.
+    struct TSide {
+        TD3DVector Normal;
+        float Offset = 0, Length = 0, Scale = 0;
+    };
+    static constexpr int kSides = 5;
+    TSide FSides[kSides];
+    TD3DMatrix FSidesMatrix{};
+    TScreenPoint FSidesWindowMin{-1, -1}, FSidesWindowMax{-1, -1};
+    float FSidesMargin = -1, FSidesBack = -1;
+    bool FSidesValid = false;
 };
 
 // The box tester of a camera; nil for a nil camera.

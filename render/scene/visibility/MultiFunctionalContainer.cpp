@@ -13,6 +13,8 @@ XAL_IMPLEMENT_CLASS(TXalTypeFunctionalBounderLightVolume)
 XAL_MARK_INTERNAL(TXalTypeFunctionalBounderLightVolume)
 XAL_IMPLEMENT_CLASS(TXalTypeFunctionalBounderShadowVolume)
 XAL_MARK_INTERNAL(TXalTypeFunctionalBounderShadowVolume)
+XAL_IMPLEMENT_CLASS(TVisibleClientList)
+XAL_MARK_INTERNAL(TVisibleClientList)
 XAL_IMPLEMENT_CLASS(TLightVolumeList)
 XAL_MARK_INTERNAL(TLightVolumeList)
 XAL_IMPLEMENT_CLASS(TMultiFunctionalContainer)
@@ -57,38 +59,51 @@ TXalList* TXalTypeFunctionalBounderShadowVolume::SelectList(TMultiFunctionalCont
 }
 
 TXalList* TMultiFunctionalContainer::GetList(TKind kind) {
-    if (!FLists[kind]) FLists[kind] = kind == LightVolume ? XalNew<TLightVolumeList>() : XalNew<TXalList>();
+    if (!FLists[kind])
+        FLists[kind] = kind == LightVolume ? XalNew<TLightVolumeList>() : XalNew<TVisibleClientList>();
     return FLists[kind];
 }
 
-// ---- light-volume list ----
+// ---- client lists ----
 
 namespace {
-TLightVolumeList::TClient ClientOf(TXalListNode* node) {
+TVisibleClientList::TClient ClientOf(TXalListNode* node) {
     auto* tentacle = dynamic_cast<TVirtualVisibleBoxTreeTentacle*>(node);
     return {node, tentacle ? tentacle->GetProxy() : nullptr};
 }
 }  // namespace
 
-void TLightVolumeList::AddFirst(TXalListNode* node) {
-    ++RenderScene().LightVolumeChanges;
+void TVisibleClientList::AddFirst(TXalListNode* node) {
     TXalList::AddFirst(node);
     FClients.push_back(ClientOf(node));
 }
 
-void TLightVolumeList::InsertAfter(TXalListNode* node, TXalListNode* after) {
-    ++RenderScene().LightVolumeChanges;
+void TVisibleClientList::InsertAfter(TXalListNode* node, TXalListNode* after) {
     TXalList::InsertAfter(node, after);
     // From the tail, the node comes just before the one it follows.
     auto at = std::find_if(FClients.begin(), FClients.end(), [after](const TClient& c) { return c.Node == after; });
     FClients.insert(at, ClientOf(node));
 }
 
-void TLightVolumeList::Remove(TXalListNode* node) {
-    ++RenderScene().LightVolumeChanges;
+void TVisibleClientList::Remove(TXalListNode* node) {
     TXalList::Remove(node);
     auto at = std::find_if(FClients.begin(), FClients.end(), [node](const TClient& c) { return c.Node == node; });
     if (at != FClients.end()) FClients.erase(at);
+}
+
+void TLightVolumeList::AddFirst(TXalListNode* node) {
+    ++RenderScene().LightVolumeChanges;
+    inherited::AddFirst(node);
+}
+
+void TLightVolumeList::InsertAfter(TXalListNode* node, TXalListNode* after) {
+    ++RenderScene().LightVolumeChanges;
+    inherited::InsertAfter(node, after);
+}
+
+void TLightVolumeList::Remove(TXalListNode* node) {
+    ++RenderScene().LightVolumeChanges;
+    inherited::Remove(node);
 }
 
 void TMultiFunctionalContainer::ReleaseResources() {
@@ -122,12 +137,29 @@ void TVirtualVisibleMultiFunctionalContainer::SetVisibilityState(TSuperCameraNav
     for (int k = 0; k < TMultiFunctionalContainer::KindCount; ++k) {
         TXalList* list = FContainer->PeekList(TMultiFunctionalContainer::TKind(k));
         if (!list) continue;
-        // Only visibility clients join these lists. The next client is read first: a client
-        // may leave the list when told.
-        for (TXalListNode* n = list->Head(); n;) {
-            TXalListNode* next = n->GetNext();
+        // Only visibility clients join these lists, all made by GetList. Told in list order, from
+        // the array; the clients a few places ahead are fetched meanwhile, then their proxies.
+        const std::vector<TVisibleClientList::TClient>& clients =
+            static_cast<TVisibleClientList*>(list)->ClientsFromTail();
+        constexpr size_t kAhead = 8;
+        for (size_t i = clients.size(); i > 0;) {
+            --i;
+            if (i >= kAhead) __builtin_prefetch(clients[i - kAhead].Node);
+            if (i >= kAhead / 2)
+                if (const auto* proxy = clients[i - kAhead / 2].Proxy) proxy->PrefetchHot();
+            if (i >= kAhead / 4)
+                if (const auto* proxy = clients[i - kAhead / 4].Proxy) proxy->PrefetchOwned();
+            TXalListNode* n = clients[i].Node;
+            const size_t count = clients.size();
             static_cast<TVirtualVisible*>(n)->SetVisibilityState(camera, visible, margin, partial, precise);
-            n = next;
+            // A client may leave the list when told, or make another one join or leave: go on
+            // from where the told one now stands (or stood).
+            if (clients.size() != count || (i < clients.size() && clients[i].Node != n)) {
+                const auto at = std::find_if(clients.begin(), clients.end(),
+                                             [n](const TVisibleClientList::TClient& c) { return c.Node == n; });
+                if (at != clients.end()) i = size_t(at - clients.begin());
+                else i = std::min(i, clients.size());
+            }
         }
     }
 }

@@ -36,11 +36,11 @@ TXalTypeFunctionalBounder* FunctionalBounderShadowVolume();
 
 class TVirtualVisibleBoundingVolumeAndBoxTreeTentacles;
 
-// The light-volume list of a node. Beside its links it keeps its clients in one array with the
-// proxy each belongs to, so the light finder reads a leaf's lights from contiguous memory
-// rather than following links and casting every client.
-class TLightVolumeList : public TXalList {
-    XAL_CLASS(TLightVolumeList, TXalList)
+// A node's list of visibility clients. Beside its links it keeps its clients in one array with
+// the proxy each belongs to: a node tells its clients from contiguous memory, fetching the ones
+// ahead while it tells one, instead of following links to clients made all over the heap.
+class TVisibleClientList : public TXalList {
+    XAL_CLASS(TVisibleClientList, TXalList)
 public:
     struct TClient {
         TXalListNode* Node;
@@ -54,6 +54,16 @@ public:
 
 private:
     std::vector<TClient> FClients;
+};
+
+// The light-volume list of a node: the light finder reads a leaf's lights from the array, and
+// learns from the scene's count of changes when to look again.
+class TLightVolumeList : public TVisibleClientList {
+    XAL_CLASS(TLightVolumeList, TVisibleClientList)
+public:
+    void InsertAfter(TXalListNode* node, TXalListNode* after) override;
+    void AddFirst(TXalListNode* node) override;
+    void Remove(TXalListNode* node) override;
 };
 
 class TMultiFunctionalContainer : public TSuperXalObject {

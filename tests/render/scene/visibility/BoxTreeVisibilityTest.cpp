@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -105,6 +106,19 @@ struct TVisCamera {
     }
     TXalViewport* Viewport = nullptr;
     TSuperCameraNavigator* Nav = nullptr;
+};
+
+// A client that notes when it is told, and may then change its container's list.
+class TRecordingClient : public TVirtualVisible {
+public:
+    TRecordingClient(int id, std::vector<int>* told) : Id(id), Told(told) {}
+    void SetVisibilityState(TSuperCameraNavigator*, bool, float, bool, bool) override {
+        Told->push_back(Id);
+        if (WhenTold) WhenTold();
+    }
+    int Id;
+    std::vector<int>* Told;
+    std::function<void()> WhenTold;
 };
 
 // The global flags carry the non-pausable clock the proxies read; the test moves it.
@@ -388,5 +402,51 @@ TEST_F(BoxTreeVisibility, FromSeededCamerasEveryBoxBruteForceSeesIsInView) {
     for (const TItem& it : items) {
         XalFree(it.proxy);
         delete it.listener;
+    }
+}
+
+// A node tells its clients in list order, each once, though a client told may leave the list,
+// take another client out (one already told or one still to tell) or bring a new one in.
+TEST(BoxTreeContainer, TellsEachClientOnceInListOrderWhileTheListChanges) {
+    struct TCase {
+        const char* Name;
+        int Actor;  // the client that acts when told
+        char Action;  // 'l' leaves, 'o' takes client Other out, 'n' brings a new client 9 to the head
+        int Other;
+        std::vector<int> Expected;
+    };
+    // Clients 0..4 joined at the head, then 5 after 2: the list is 4 3 2 5 1 0.
+    const TCase cases[] = {
+        {"nothing changes", -1, ' ', 0, {4, 3, 2, 5, 1, 0}},
+        {"the told one leaves", 2, 'l', 0, {4, 3, 2, 5, 1, 0}},
+        {"the last one leaves", 0, 'l', 0, {4, 3, 2, 5, 1, 0}},
+        {"one still to tell is taken out", 3, 'o', 1, {4, 3, 2, 5, 0}},
+        {"the next one is taken out", 3, 'o', 2, {4, 3, 5, 1, 0}},
+        {"one already told is taken out", 5, 'o', 4, {4, 3, 2, 5, 1, 0}},
+        {"a new one comes to the head", 2, 'n', 0, {4, 3, 2, 5, 1, 0}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* node = XalNew<TVirtualVisibleMultiFunctionalContainer>();
+        TXalList* list = node->GetContainer()->GetList(TMultiFunctionalContainer::General);
+        std::vector<int> told;
+        std::vector<TRecordingClient*> clients;
+        for (int i = 0; i < 6; ++i) clients.push_back(XalNew<TRecordingClient>(i, &told));
+        auto* late = XalNew<TRecordingClient>(9, &told);
+        for (int i = 0; i < 5; ++i) list->AddFirst(clients[size_t(i)]);
+        list->InsertAfter(clients[5], clients[2]);
+        if (c.Actor >= 0) {
+            TRecordingClient* actor = clients[size_t(c.Actor)];
+            TRecordingClient* other = clients[size_t(c.Other)];
+            if (c.Action == 'l') actor->WhenTold = [actor] { actor->Unlink(); };
+            if (c.Action == 'o') actor->WhenTold = [other] { other->Unlink(); };
+            if (c.Action == 'n') actor->WhenTold = [list, late] { list->AddFirst(late); };
+        }
+        // Partially visible with precise tests: every client is told.
+        node->SetVisibilityState(nullptr, true, 0, true, true);
+        EXPECT_EQ(told, c.Expected);
+        XalFree(node);  // detaches its clients
+        for (auto* x : clients) XalFree(x);
+        XalFree(late);
     }
 }

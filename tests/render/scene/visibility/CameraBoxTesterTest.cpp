@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -177,4 +178,64 @@ TEST(CameraBoxTester, RejectsNoBoxThatExactClippingKeeps) {
     // Enough of both kinds for the check to mean something.
     EXPECT_GT(kept, 300);
     EXPECT_GT(rejected, 5000);
+}
+
+// An oriented box's own test first tries the sphere round its corners against the sides of the
+// view; that shortcut must never turn down a box its corners would keep, in any window, with or
+// without margin, for sheared boxes, boxes across the front plane and boxes round the eye.
+TEST(CameraBoxTester, SphereShortcutGivesTheCornersAnswer) {
+    std::mt19937 rng(781);
+    std::uniform_real_distribution<float> u(0, 1);
+    TBoxCam cam({1600, -900, 150}, {1, 0.3f, -0.2f});
+    TCameraBoundingBoxTesteur* t = cam.Tester();
+    TOrientedBoundingBox* box = TOrientedBoundingBox::Create({0, 0, 0}, {1, 1, 1});
+    struct TWindow {
+        float X0, Y0, X1, Y1;
+    };
+    const TWindow windows[] = {{0, 0, 1, 1}, {0.2f, 0.1f, 0.6f, 0.9f}, {0.7f, 0.7f, 0.75f, 0.72f}};
+    int shortcut = 0, kept = 0;
+    for (int i = 0; i < 20000; ++i) {
+        if (i % 500 == 0) {
+            const float a = u(rng) * XAL_2PI;
+            cam.Nav->SetPositionAndDirection({1600 + (u(rng) - 0.5f) * 400, -900 + (u(rng) - 0.5f) * 400, 150},
+                                             {std::cos(a), std::sin(a), (u(rng) - 0.7f)});
+            const TWindow& w = windows[(i / 500) % 3];
+            t->SetScreenWindow(w.X0, w.Y0, w.X1, w.Y1);
+        }
+        const TD3DVector eye = cam.Nav->GetPosition();
+        // Near the eye half of the time, so that boxes straddle the front plane and hold the eye.
+        const float spread = i % 2 ? 1400.0f : 6.0f;
+        TD3DMatrix m = kIdentityMatrix;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) m.m[r][c] = (u(rng) - 0.5f) * (r == c ? 40 : 12) * u(rng);
+        m.m[3][0] = eye.x + (u(rng) - 0.5f) * spread;
+        m.m[3][1] = eye.y + (u(rng) - 0.5f) * spread;
+        m.m[3][2] = eye.z + (u(rng) - 0.5f) * spread * 0.3f;
+        box->SetMatrix(m);
+        bool v = false, p = false, ev = false, ep = false;
+        box->TestVisibility(cam.Nav, v, p);
+        t->TestOrientedBox(*box, 0, ev, ep);
+        ASSERT_EQ(v, ev) << "box " << i;
+        if (v) {
+            ASSERT_EQ(p, ep) << "box " << i;
+            ++kept;
+        }
+        // The shortcut itself, at the precise test's margin and at a leaf's.
+        const TD3DMatrix& b = box->GetBoxMatrix();
+        const TD3DVector centre{b.m[3][0] + 0.5f * (b.m[0][0] + b.m[1][0] + b.m[2][0]),
+                                b.m[3][1] + 0.5f * (b.m[0][1] + b.m[1][1] + b.m[2][1]),
+                                b.m[3][2] + 0.5f * (b.m[0][2] + b.m[1][2] + b.m[2][2])};
+        const float radius = 0.5f * (VecLength(Vec3Set(b.m[0][0], b.m[0][1], b.m[0][2])) +
+                                     VecLength(Vec3Set(b.m[1][0], b.m[1][1], b.m[1][2])) +
+                                     VecLength(Vec3Set(b.m[2][0], b.m[2][1], b.m[2][2])));
+        for (float margin : {0.0f, 0.05f}) {
+            if (!t->SphereSurelyOutside(centre, radius, margin)) continue;
+            ++shortcut;
+            t->TestOrientedBox(*box, margin, ev, ep);
+            ASSERT_FALSE(ev) << "box " << i << " margin " << margin;
+        }
+    }
+    EXPECT_GT(kept, 1000);
+    EXPECT_GT(shortcut, 5000);
+    XalFree(box);
 }
