@@ -220,6 +220,19 @@ TEST(ASEParse, MeshRecordsSurviveWhatCallersDoToTheirLists) {
         m.reset();
         EXPECT_TRUE(face.Released() && smoothing.Released() && normals.Released() && faceNormal.Released() && corners.Released());
     }
+    {
+        // So do the records a face and a face normal hold, the mesh's or a caller's.
+        TModel m = Parse(kBox);
+        TMemASEMesh* mesh = static_cast<TMemASEGeomObject*>(m->GeomObjectList->GetItem(0))->Mesh;
+        auto* normal = static_cast<TMemASEMeshNormal*>(mesh->NormalsList->GetItem(0));
+        TXalReleaseSpy smoothing(static_cast<TMemASEMeshFace*>(mesh->FaceList->GetItem(0))->MESH_SMOOTHINGIntegerList);
+        TXalReleaseSpy corner(static_cast<TSuperXalObject*>(normal->NormalList->GetItem(0)));
+        XalFree(normal->FaceNormal);
+        normal->FaceNormal = XalNew<TMemASEMeshVertexNormal>();
+        TXalReleaseSpy putIn(normal->FaceNormal);
+        m.reset();
+        EXPECT_TRUE(smoothing.Released() && corner.Released() && putIn.Released());
+    }
     TModel m = Parse(twoOnALine);
     const TNewList* vertices = static_cast<TMemASEGeomObject*>(m->GeomObjectList->GetItem(0))->Mesh->VertexList;
     ASSERT_EQ(vertices->GetCount(), 4);
