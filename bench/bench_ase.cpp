@@ -404,6 +404,9 @@ void PairedParse() {
         std::printf("  grammar/ours time %s (the scanner's gain over the grammar's tables)\n", RatioText(t, "grammar", "ours").c_str());
 #ifdef XAL_BENCH_ASSIMP
         std::printf("  assimp/ours time  %s (above 1, ours is faster; goal >= 1.0)\n", RatioText(t, "assimp", "ours").c_str());
+        const double ratio = MedianOf(t.Ratios("assimp", "ours"));
+        std::printf("  goal | ours | reference | ratio | met: assimp/ours >= 1.0 | %.1f MB/s | assimp %.1f MB/s | %.2f | %s\n",
+                    mb / t.Median("ours"), mb / t.Median("assimp"), ratio, ratio >= 1.0 ? "yes" : "no");
         std::printf("  assimp/grammar    %s (the reader before the scanner)\n", RatioText(t, "assimp", "grammar").c_str());
 #else
         std::printf("  (assimp not found: no reference)\n");

@@ -422,14 +422,59 @@ public:
         return true;
     }
 
+    // A face's corners as exports write them, "0:    A:    0 B:    1 C:    2 AB:    1 BC:    1
+    // CA:    0", up to the end of line or the next keyword: its number and ":", then the six
+    // labels in this order, each with ":" and an integer of at most nine digits. Read straight
+    // into `out`, as the values would give them; false (P anywhere) for any other shape, which
+    // the values then read from its start.
+    bool ExportCorners(TASEStream::TFaceLine& out) {
+        int32_t index = 0;
+        SkipBlanks();
+        if (!PlainInteger(index) || *P != ':') return false;
+        ++P;
+        static constexpr char kLabels[6][3] = {"A", "B", "C", "AB", "BC", "CA"};
+        for (int k = 0; k < 6; ++k) {
+            SkipBlanks();
+            const char* label = kLabels[k];
+            // The text ends with a NUL, which no test below matches: each byte read lies in it.
+            if (P[0] != label[0]) return false;
+            const size_t length = label[1] ? 2 : 1;
+            if ((length == 2 && P[1] != label[1]) || P[length] != ':') return false;
+            P += length + 1;
+            SkipBlanks();
+            if (!PlainInteger(out.Corners[k])) return false;
+            out.Seen[k] = true;
+        }
+        SkipBlanks();
+        return *P == '\n' || *P == '*';
+    }
+    // Digits, at most nine (no sign), that the lexer reads as an integer and nothing else: not
+    // followed by a word character or a "." (a float, an exponent, or a word after it).
+    bool PlainInteger(int32_t& value) {
+        const char* s = P;
+        int32_t m = 0;
+        for (; IsDigit(*P); ++P) {
+            if (P - s == 9) return false;
+            m = m * 10 + int32_t(*P - '0');
+        }
+        if (P == s || IsWordChar(*P) || *P == '.') return false;
+        value = m;
+        return true;
+    }
+
     // See TASEStream::NextFace.
     bool FaceLine(int32_t face, int32_t smoothing, int32_t material, TASEStream::TFaceLine& out) {
         if (LineKeyword(face, face) != face) return false;
         out.Line = Line;
         TASETapeValue v[24];
         uint32_t n = 0;
-        if (!ValuesInto(v, 24, n)) return false;
         for (bool& seen : out.Seen) seen = false;
+        const char* values = P;
+        if (!ExportCorners(out)) {
+            P = values;
+            for (bool& seen : out.Seen) seen = false;
+            if (!ValuesInto(v, 24, n)) return false;
+        }
         for (uint32_t i = 0; i + 2 < n; ++i) {
             if (v[i].Kind != TASEValue::TKind::Label) continue;
             if (!IsPunct(v[i + 1], ':') || v[i + 2].Kind != TASEValue::TKind::Integer) return false;

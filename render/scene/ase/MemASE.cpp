@@ -1,6 +1,7 @@
 #include "render/scene/ase/MemASE.h"
 
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/memory/HeapArena.h"
@@ -115,6 +116,53 @@ namespace {
 // release. A record that differs in any way is handed back to the general release. A plain
 // record placed in its mesh's block is only destroyed: nothing watches it, nothing names it, and
 // its memory goes with the block.
+void FreeItemsAdoptedInOrder(TNewList* list);
+
+constexpr uint32_t kPlain = TMemASEObject::FLAG_PLACED | TMemASEObject::FLAG_PLAIN_RECORD;
+constexpr uint32_t kWatched = TSuperXalObject::FLAG_RELEASE_WATCHED | TSuperXalObject::FLAG_IN_QDL_DATABASE;
+
+// A plain record placed in its mesh's block that nothing watches is only destroyed; else false.
+bool DestroyPlainRecord(TSuperXalObject* o) {
+    if ((o->GetFlags() & (kPlain | kWatched)) != kPlain) return false;
+    o->~TSuperXalObject();
+    return true;
+}
+
+// What an owned property held, released as the property walk would: left alone in a database.
+template <class T> void FreeOwned(T*& field) {
+    T* v = field;
+    if (!v || v->IsInQDLDatabase()) return;
+    field = nullptr;
+    if constexpr (std::is_base_of_v<TMemASEObject, T>) {
+        if (DestroyPlainRecord(v)) return;
+    }
+    XalFree(v);
+}
+
+// A face or a face's normals placed in its mesh's block that nothing watches, released as
+// XalFree releases it (its class's release, its owned properties, its destructor; the memory
+// stays with the block) without looking its properties up by name: a mesh holds one of each
+// per face, and the walk over the class's properties cost more than the rest of their release.
+// False for any other record, which the general release takes.
+bool ReleasePlacedRecord(TSuperXalObject* o) {
+    if ((o->GetFlags() & (TMemASEObject::FLAG_PLACED | kWatched)) != TMemASEObject::FLAG_PLACED) return false;
+    if (o->GetClassType() == TMemASEMeshNormal::StaticClass()) {
+        auto* n = static_cast<TMemASEMeshNormal*>(o);
+        FreeItemsAdoptedInOrder(n->NormalList);
+        FreeOwned(n->FaceNormal);
+        FreeOwned(n->NormalList);
+        delete n;
+        return true;
+    }
+    if (o->GetClassType() == TMemASEMeshFace::StaticClass()) {
+        auto* f = static_cast<TMemASEMeshFace*>(o);
+        FreeOwned(f->MESH_SMOOTHINGIntegerList);
+        delete f;
+        return true;
+    }
+    return false;
+}
+
 void FreeItemsAdoptedInOrder(TNewList* list) {
     if (!list || !list->HasOwnedItems()) return;
     std::vector<TSuperXalObject*> owned = list->TakeOwnedItems();
@@ -126,12 +174,8 @@ void FreeItemsAdoptedInOrder(TNewList* list) {
     }
     // Emptied first, as the general release does: an item's release may look at the list.
     list->Clear();
-    constexpr uint32_t kPlain = TMemASEObject::FLAG_PLACED | TMemASEObject::FLAG_PLAIN_RECORD;
-    constexpr uint32_t kWatched = TSuperXalObject::FLAG_RELEASE_WATCHED | TSuperXalObject::FLAG_IN_QDL_DATABASE;
-    for (TSuperXalObject* o : owned) {
-        if ((o->GetFlags() & (kPlain | kWatched)) == kPlain) o->~TSuperXalObject();
-        else XalFree(o);
-    }
+    for (TSuperXalObject* o : owned)
+        if (!DestroyPlainRecord(o) && !ReleasePlacedRecord(o)) XalFree(o);
 }
 }  // namespace
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,11 +116,16 @@ TEST(ASECache, ScannedModelEqualsTheGrammarsModel) {
     const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
     ASSERT_NE(root, nullptr);
     std::vector<std::pair<std::string, std::string>> texts;
-    for (const char* name : {"CaisseLOD0.ASE", "FigurineLOD0.ASE", "ArbreLOD1.ASE"}) {
+    // Every mesh source of the demo data.
+    for (const auto& e : std::filesystem::recursive_directory_iterator(std::string(root) + "/data/Kardun")) {
+        std::string ext = e.path().extension().string();
+        for (char& c : ext) c = char(std::toupper(uint8_t(c)));
+        if (!e.is_regular_file() || ext != ".ASE") continue;
         std::string text;
-        ASSERT_TRUE(platform::ReadWholeFile(std::string(root) + "/data/Kardun/Data/XFiles3/Demo/" + name, text)) << name;
-        texts.emplace_back(name, text);
+        ASSERT_TRUE(platform::ReadWholeFile(e.path().string(), text)) << e.path();
+        texts.emplace_back(e.path().string(), text);
     }
+    ASSERT_GE(texts.size(), 19u);
     texts.emplace_back("asegen grid", AseGridText(3, 2));
     texts.emplace_back("smoothing lists, signs, exponents",
                        "*GEOMOBJECT {\n*NODE_NAME \"g\"\n*MESH {\n*MESH_VERTEX_LIST {\n*MESH_VERTEX 0 -1.5 +2 1e2\n"
@@ -156,6 +163,22 @@ TEST(ASECache, ScannedModelEqualsTheGrammarsModel) {
                        "*MESH_TFACELIST {\n*MESH_TFACE 0 0 1 2\n*MESH_TFACE 1 0 1 2 *MESH_TFACE 2 3 4 5\n}\n*MESH_NORMALS {\n"
                        "*MESH_FACENORMAL 0 0 0 1 *MESH_VERTEXNORMAL 0 1 0 0\n*MESH_VERTEXNORMAL 1 0 1 0\n*MESH_FACENORMAL 1 \"n\" 0 0 1\n"
                        "*MESH_VERTEXNORMAL 2 0 0 1\n}\n}\n}\n");
+    // Faces near an export's shape, each read as its values give it whether or not the quick
+    // reader of an export's corners takes it.
+    texts.emplace_back("faces near an export's shape",
+                       "*GEOMOBJECT {\n*MESH {\n*MESH_FACE_LIST {\n"
+                       "*MESH_FACE 0:    A:    0 B:    1 C:    2 AB:    1 BC:    1 CA:    0\t *MESH_SMOOTHING 1 \t*MESH_MTLID 0\n"
+                       "*MESH_FACE 1: A:0 B:1 C:2 AB:0 BC:0 CA:1\n"
+                       "*MESH_FACE 2: A : 3 B: 4 C: 5 AB: 1 BC: 1 CA: 0\n"
+                       "*MESH_FACE 3: A: -1 B: +4 C: 5 AB: 1 BC: 1 CA: 0\n"
+                       "*MESH_FACE 4: A: 1234567890 B: 123456789 C: 0007 AB: 1 BC: 1 CA: 0\n"
+                       "*MESH_FACE 5: A: 1 B: 2 C: 3 AB: 1 BC: 1 CA: 0 X: 9 *MESH_MTLID 4\n"
+                       "*MESH_FACE 6: A: 1 B: 2x C: 3 AB: 1 BC: 1 CA: 0\n"
+                       "*MESH_FACE 7.5: A: 1 B: 2 C: 3 AB: 1 BC: 1 CA: 0\n"
+                       "*MESH_FACE 8: A: 1 B: 2 C: 3 AB: 1 BC: 1\n"
+                       "*MESH_FACE 9: A: 1 B: 2 C: 3 AB: 1 BC: 1 CA: 0 A: 7\n"
+                       "*MESH_FACE 10: A: 1 B: 2 C: 3 AB: 1 BC: 1 CA: 0*MESH_SMOOTHING 2,3\n"
+                       "}\n}\n}\n");
     for (const auto& [what, text] : texts) {
         TMemASE* scanned = ParseASEText(text, what);
         std::vector<TASEEntry> lines = ParseASEEntriesWithGrammar(text, what);

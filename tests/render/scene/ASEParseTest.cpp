@@ -190,6 +190,17 @@ TEST(ASEParse, MeshRecordsSurviveWhatCallersDoToTheirLists) {
         {"normals emptied with their items", [](TMemASEMesh* m) { m->NormalsList->ClearAndFree(); }},
         {"a face normal's corners emptied",
          [](TMemASEMesh* m) { static_cast<TMemASEMeshNormal*>(m->NormalsList->GetItem(0))->NormalList->ClearAndFree(); }},
+        // What a placed face or face normal holds is released as it is, not as the builder made it.
+        {"a face's smoothing list and a face normal's vector put in by the caller",
+         [](TMemASEMesh* m) {
+             auto* f = static_cast<TMemASEMeshFace*>(m->FaceList->GetItem(0));
+             XalFree(f->MESH_SMOOTHINGIntegerList);
+             f->MESH_SMOOTHINGIntegerList = XalNew<TIntegerList>();
+             f->MESH_SMOOTHINGIntegerList->Add(9);
+             auto* n = static_cast<TMemASEMeshNormal*>(m->NormalsList->GetItem(0));
+             XalFree(n->FaceNormal);
+             n->FaceNormal = XalNew<TMemASEMeshVertexNormal>();
+         }},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.What);
@@ -197,6 +208,30 @@ TEST(ASEParse, MeshRecordsSurviveWhatCallersDoToTheirLists) {
         auto* geom = static_cast<TMemASEGeomObject*>(m->GeomObjectList->GetItem(0));
         ASSERT_EQ(geom->Mesh->VertexList->GetCount(), 3);
         c.Change(geom->Mesh);
+    }
+    {
+        // Watched records hear of their release, whichever way their mesh releases them.
+        TModel m = Parse(kBox);
+        TMemASEMesh* mesh = static_cast<TMemASEGeomObject*>(m->GeomObjectList->GetItem(0))->Mesh;
+        auto* normal = static_cast<TMemASEMeshNormal*>(mesh->NormalsList->GetItem(0));
+        TXalReleaseSpy face(static_cast<TSuperXalObject*>(mesh->FaceList->GetItem(0)));
+        TXalReleaseSpy smoothing(static_cast<TMemASEMeshFace*>(mesh->FaceList->GetItem(0))->MESH_SMOOTHINGIntegerList);
+        TXalReleaseSpy normals(normal), faceNormal(normal->FaceNormal), corners(normal->NormalList);
+        m.reset();
+        EXPECT_TRUE(face.Released() && smoothing.Released() && normals.Released() && faceNormal.Released() && corners.Released());
+    }
+    {
+        // So do the records a face and a face normal hold, the mesh's or a caller's.
+        TModel m = Parse(kBox);
+        TMemASEMesh* mesh = static_cast<TMemASEGeomObject*>(m->GeomObjectList->GetItem(0))->Mesh;
+        auto* normal = static_cast<TMemASEMeshNormal*>(mesh->NormalsList->GetItem(0));
+        TXalReleaseSpy smoothing(static_cast<TMemASEMeshFace*>(mesh->FaceList->GetItem(0))->MESH_SMOOTHINGIntegerList);
+        TXalReleaseSpy corner(static_cast<TSuperXalObject*>(normal->NormalList->GetItem(0)));
+        XalFree(normal->FaceNormal);
+        normal->FaceNormal = XalNew<TMemASEMeshVertexNormal>();
+        TXalReleaseSpy putIn(normal->FaceNormal);
+        m.reset();
+        EXPECT_TRUE(smoothing.Released() && corner.Released() && putIn.Released());
     }
     TModel m = Parse(twoOnALine);
     const TNewList* vertices = static_cast<TMemASEGeomObject*>(m->GeomObjectList->GetItem(0))->Mesh->VertexList;
