@@ -198,6 +198,13 @@ private:
         int Depth = 0;  // of the operation tree, as the parser bounds it
     };
 
+    // An item of a list or map filled straight.
+    struct TDirectItem {
+        TExpr Key, Value;
+        TMark Object;  // where an object item's header starts, after "object"
+        bool IsObject = false;
+    };
+
     // What an object's header said, and whether its members were read.
     struct THeader {
         explicit THeader(TPlainReader* r) : Reader(r) {}
@@ -1199,18 +1206,24 @@ private:
             if (const TXalPropInfo* p = DirectContainerProperty(*a)) {
                 const TMark start = Mark();
                 bool simple = true;
+                // A list of numbers refuses nil and objects with its own message: the nodes'.
+                const bool objects = !p->ObjectClass || (!p->ObjectClass->InheritsFrom(TIntegerList::StaticClass()) &&
+                                                         !p->ObjectClass->InheritsFrom(TSingleList::StaticClass()));
                 FDirect.clear();
                 const bool read = map ? Bracketed([&] {
                     TDirectItem& d = FDirect.emplace_back();
-                    if (!Punct('(') || !Space() || FAt == FEnd || !DirectItem(d.Key, simple)) return false;
+                    if (!Punct('(') || !Space() || FAt == FEnd || !DirectItem(d.Key, simple, nullptr)) return false;
                     // The key's text: a string's own, or the name.
                     if (d.Key.Literal.Kind != TQDLOperand::String && d.Key.Literal.Kind != TQDLOperand::Other) return simple = false;
-                    return Punct(',') && Space() && FAt != FEnd && DirectItem(d.Value, simple) && Punct(')');
+                    return Punct(',') && Space() && FAt != FEnd && DirectItem(d.Value, simple, objects ? &d : nullptr) && Punct(')');
                 })
-                                      : Bracketed([&] { return DirectItem(FDirect.emplace_back().Value, simple); });
+                                      : Bracketed([&] {
+                                            TDirectItem& d = FDirect.emplace_back();
+                                            return DirectItem(d.Value, simple, objects ? &d : nullptr);
+                                        });
                 if (simple) {
                     if (!read) return false;
-                    FillDirect(*a, p, map);
+                    FillDirect(*a, p, map, Mark());
                     return true;
                 }
                 Seek(start);
@@ -1219,19 +1232,46 @@ private:
         return ListValue<L>(a, body);
     }
 
-    // A literal or a name; anything else clears `simple`.
-    bool DirectItem(TExpr& e, bool& simple) {
+    // A literal or a name; with `item` (a value of a container that may hold them) also nil and
+    // an object of a registered class, which the filling builds in its turn, reading it again
+    // from its mark. Anything else clears `simple`.
+    bool DirectItem(TExpr& e, bool& simple, TDirectItem* item) {
         if (*FAt == '[') return simple = false;
         if (IsNameStart(*FAt)) {
             const TMark start = Mark();
             TSpan w;
             if (!Word(w)) return false;
-            if (ValueKeyword(Classify(w.View()))) return simple = false;
+            const TWord k = Classify(w.View());
+            if (k == TWord::Object && item && !NodeFormAhead()) {
+                item->Object = Mark();
+                THeader h(this);
+                // Read without building: the class must be one the building finds (the nodes
+                // report the others and keep them for a later correction).
+                if (!WithoutBuilding([&] {
+                        return Header(h) && FindRegisteredClass(h.Class.View()) && Members(nullptr, nullptr, std::string());
+                    }))
+                    return simple = false;
+                item->IsObject = true;
+                return true;
+            }
+            if (ValueKeyword(k)) return simple = false;
             Seek(start);
         }
         if (!Expression(e)) return false;
-        if (e.Operation || e.Nil) return simple = false;
+        if (e.Operation || (e.Nil && !item)) return simple = false;
         return true;
+    }
+
+    // An object item read again from its mark, built as the nodes' filling builds it: an
+    // anonymous one is the container's, a named one the database's.
+    TSuperXalObject* DirectObjectItem(const TDirectItem& d, bool& owned) {
+        Seek(d.Object);
+        TBuiltObject b;
+        Nested(b);
+        TSuperXalObject* o = b.Get();
+        owned = o && (b.IsOwned() || !o->IsInQDLDatabase());
+        if (owned && !b.IsOwned() && FInstance) FInstance->NoteOwnedByContainer(o);
+        return b.Release();
     }
 
     // The words that lead a value of their own rather than an expression.
@@ -1246,14 +1286,39 @@ private:
         }
     }
 
-    void FillDirect(const TQDLAssignment& a, const TXalPropInfo* p, bool map) {
+    // Fills the container from the items read, in their order, and reads on from `after` (the
+    // end of the literal), however the filling ends.
+    void FillDirect(const TQDLAssignment& a, const TXalPropInfo* p, bool map, TMark after) {
+        // The objects' building reuses the item list: the filling walks it apart, and gives
+        // its room back.
+        struct TAfter {
+            TPlainReader* Reader;
+            TMark At;
+            std::vector<TDirectItem> Items;
+            ~TAfter() {
+                Reader->Seek(At);
+                Reader->FDirect.swap(Items);
+            }
+        } atEnd{this, after, {}};
+        std::vector<TDirectItem>& items = atEnd.Items;
+        items.swap(FDirect);
         TQDLNestingGuard guard;
         if (!map) {
             TBuiltObject built = NewDirectList(p);
             auto* list = static_cast<TNewList*>(built.Get());
-            for (TDirectItem& d : FDirect) {
-                if (d.Value.Literal.Kind != TQDLOperand::Other) AddLiteralListItem(list, d.Value.Literal);
-                else AddNamedListItem(list, std::string(d.Value.Name.View()), FInstance);
+            for (TDirectItem& d : items) {
+                if (d.IsObject) {
+                    bool owned = false;
+                    TSuperXalObject* o = DirectObjectItem(d, owned);
+                    list->Add(o);
+                    if (owned) list->AdoptItem(o);
+                } else if (d.Value.Nil) {
+                    list->Add(nullptr);
+                } else if (d.Value.Literal.Kind != TQDLOperand::Other) {
+                    AddLiteralListItem(list, d.Value.Literal);
+                } else {
+                    AddNamedListItem(list, std::string(d.Value.Name.View()), FInstance);
+                }
             }
             StoreDirectContainer(a, p, std::move(built));
             return;
@@ -1261,11 +1326,21 @@ private:
         TBuiltObject built = NewDirectMap(p);
         auto* dico = static_cast<TXalDico*>(built.Get());
         std::string key;
-        for (TDirectItem& d : FDirect) {
+        for (TDirectItem& d : items) {
             if (d.Key.Literal.Kind == TQDLOperand::String) key = d.Key.Literal.Text;
             else key.assign(d.Key.Name.Data, d.Key.Name.Len);
-            if (d.Value.Literal.Kind != TQDLOperand::Other) AddLiteralMapEntry(dico, key, d.Value.Literal);
-            else AddNamedMapEntry(dico, key, std::string(d.Value.Name.View()), FInstance);
+            if (d.IsObject) {
+                bool owned = false;
+                TSuperXalObject* o = DirectObjectItem(d, owned);
+                dico->Add(key, o);
+                if (owned) dico->AdoptItem(o);
+            } else if (d.Value.Nil) {
+                dico->Add(key, nullptr);
+            } else if (d.Value.Literal.Kind != TQDLOperand::Other) {
+                AddLiteralMapEntry(dico, key, d.Value.Literal);
+            } else {
+                AddNamedMapEntry(dico, key, std::string(d.Value.Name.View()), FInstance);
+            }
         }
         StoreDirectContainer(a, p, std::move(built));
     }
@@ -1750,9 +1825,6 @@ private:
     TQDLLoadInstance* FInstance = nullptr;
     TQDLTopLevelObjects* FTopLevel = nullptr;
     // The items of the list or map being filled straight.
-    struct TDirectItem {
-        TExpr Key, Value;
-    };
     std::vector<TDirectItem> FDirect;
     // The properties looked up by PropertyOf, by class and spelling.
     struct TPropCacheEntry {
