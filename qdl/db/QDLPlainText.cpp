@@ -120,26 +120,47 @@ TWord ClassifyWord(std::string_view w) {
         {"GROUPE_SEMANTIQUE", false, TWord::OtherKeyword},
     };
     constexpr size_t kLongest = 17;
-    // The keywords of each length: every word of the text is asked.
+    // Every word of the text is asked: the keywords of each length, each held as its bytes in
+    // three words, as written and folded, so a word is told by a few compares of whole words.
+    // Folding clears bit 5 of each byte: on the characters a word is made of (letters, digits,
+    // "_", ".", "/", "<", ">") that folds a to z alone and keeps the others apart.
+    constexpr uint64_t kFold = 0xDFDFDFDFDFDFDFDFull;
+    struct TPacked {
+        uint64_t W[3] = {};
+        explicit TPacked(std::string_view t) {
+            if (!t.empty()) std::memcpy(W, t.data(), t.size());
+        }
+        bool Same(const TPacked& o) const { return W[0] == o.W[0] && W[1] == o.W[1] && W[2] == o.W[2]; }
+        bool SameFolded(const TPacked& o) const {
+            return (W[0] & kFold) == o.W[0] && (W[1] & kFold) == o.W[1] && (W[2] & kFold) == o.W[2];
+        }
+    };
+    struct TPackedKeyword {
+        TPacked Text{std::string_view()};
+        bool AnyCase = false;
+        TWord Word = TWord::Name;
+    };
     struct TByLength {
-        const TKeyword* Of[kLongest + 1][8] = {};
+        TPackedKeyword Of[kLongest + 1][8];
+        uint8_t Count[kLongest + 1] = {};
         TByLength() {
-            for (const TKeyword& k : kKeywords)
-                for (const TKeyword*& slot : Of[k.Text.size()])
-                    if (!slot) {
-                        slot = &k;
-                        break;
-                    }
+            for (const TKeyword& k : kKeywords) {
+                if (Count[k.Text.size()] == 8) continue;  // never: at most seven of a length
+                TPackedKeyword& slot = Of[k.Text.size()][Count[k.Text.size()]++];
+                slot.Text = TPacked(k.Text);
+                if (k.AnyCase)
+                    for (uint64_t& x : slot.Text.W) x &= kFold;
+                slot.AnyCase = k.AnyCase;
+                slot.Word = k.Word;
+            }
         }
     };
     static const TByLength byLength;
     if (w.size() < 2 || w.size() > kLongest || !IsAlpha(w[0])) return TWord::Name;
-    const char first = char(w[0] & ~0x20);
-    for (const TKeyword* k : byLength.Of[w.size()]) {
-        if (!k) break;
-        if (char(k->Text[0] & ~0x20) != first) continue;
-        if (k->AnyCase ? XalSameTextAZ(w, k->Text) : w == k->Text) return k->Word;
-    }
+    const TPacked word(w);
+    const TPackedKeyword* k = byLength.Of[w.size()];
+    for (const TPackedKeyword* const end = k + byLength.Count[w.size()]; k < end; ++k)
+        if (k->AnyCase ? word.SameFolded(k->Text) : word.Same(k->Text)) return k->Word;
     return TWord::Name;
 }
 
@@ -215,41 +236,12 @@ private:
         bool Read = false;
     };
 
-    // Once the text is checked, a word is only one of the keywords a plain text uses, or a name:
-    // the building reading tells them apart by length first.
+    // The keywords no plain value or member begins with are names to the building reading,
+    // which meets only what the checking reading took.
     TWord Classify(std::string_view w) const {
-        if (!FBuilding) return ClassifyWord(w);
-        switch (w.size()) {
-        case 2: return XalSameTextAZ(w, "or") ? TWord::Or : TWord::Name;
-        case 3:
-            if (XalSameTextAZ(w, "end")) return TWord::End;
-            if (XalSameTextAZ(w, "nil")) return TWord::Nil;
-            if (w == "RGB") return TWord::Rgb;
-            if (XalSameTextAZ(w, "map")) return TWord::Map;
-            if (XalSameTextAZ(w, "and")) return TWord::And;
-            if (XalSameTextAZ(w, "div")) return TWord::Div;
-            return XalSameTextAZ(w, "not") ? TWord::Not : TWord::Name;
-        case 4: return XalSameTextAZ(w, "TRUE") ? TWord::True : w == "RGBA" ? TWord::Rgba : TWord::Name;
-        case 5: return XalSameTextAZ(w, "FALSE") ? TWord::False : XalSameTextAZ(w, "CONST") ? TWord::Const : TWord::Name;
-        case 6: return w == "VECTOR"   ? TWord::Vector
-                       : w == "D3DRGB" ? TWord::D3DRgb
-                       : XalSameTextAZ(w, "object") ? TWord::Object
-                       : XalSameTextAZ(w, "HEADER") ? TWord::Header
-                                                    : TWord::Name;
-        case 7: return w == "D3DRGBA" ? TWord::D3DRgba : TWord::Name;
-        case 8: return XalSameTextAZ(w, "template") ? TWord::Template : TWord::Name;
-        case 9:
-            if (XalSameTextAZ(w, "NAMESPACE")) return TWord::Namespace;
-            if (XalSameTextAZ(w, "prototype")) return TWord::Prototype;
-            if (w == "TRIPLEINT") return TWord::TripleInt;
-            return XalSameTextAZ(w, "inherited") ? TWord::Inherited : TWord::Name;
-        case 10:
-            if (w == "MATRIX_4x4") return TWord::Matrix4x4;
-            if (w == "BYTEPACKET") return TWord::BytePacket;
-            return w == "SINGLELIST" ? TWord::SingleList : XalSameTextAZ(w, "STRINGLIST") ? TWord::StringList : TWord::Name;
-        case 11: return w == "INTEGERLIST" ? TWord::IntegerList : TWord::Name;
-        default: return TWord::Name;
-        }
+        const TWord k = ClassifyWord(w);
+        if (!FBuilding) return k;
+        return k == TWord::Public || k == TWord::Private || k == TWord::OtherKeyword ? TWord::Name : k;
     }
 
     void Rewind() {
