@@ -1,6 +1,7 @@
 #include "qdl/db/QDLPlainText.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -92,7 +93,8 @@ enum class TWord : uint8_t {
     TripleInt, BytePacket, OtherKeyword
 };
 
-TWord ClassifyWord(std::string_view w) {
+// `end`: how far the bytes after the word may be read.
+TWord ClassifyWord(std::string_view w, const char* end) {
     struct TKeyword {
         std::string_view Text;
         bool AnyCase;
@@ -130,6 +132,21 @@ TWord ClassifyWord(std::string_view w) {
         explicit TPacked(std::string_view t) {
             if (!t.empty()) std::memcpy(W, t.data(), t.size());
         }
+        // The word read in whole words when 24 bytes can be read from its start (before `end`),
+        // its length's bytes kept: filled byte by byte, the words would be read back stalled.
+        TPacked(std::string_view t, const char* end) {
+            if (end - t.data() < 24) {
+                std::memcpy(W, t.data(), t.size());
+                return;
+            }
+            static_assert(std::endian::native == std::endian::little);
+            std::memcpy(W, t.data(), 24);
+            const size_t n = t.size();
+            for (size_t i = 0; i < 3; ++i) {
+                const size_t kept = n > 8 * i ? n - 8 * i : 0;
+                if (kept < 8) W[i] &= kept ? ~uint64_t(0) >> (64 - 8 * kept) : 0;
+            }
+        }
         bool Same(const TPacked& o) const { return W[0] == o.W[0] && W[1] == o.W[1] && W[2] == o.W[2]; }
         bool SameFolded(const TPacked& o) const {
             return (W[0] & kFold) == o.W[0] && (W[1] & kFold) == o.W[1] && (W[2] & kFold) == o.W[2];
@@ -157,7 +174,7 @@ TWord ClassifyWord(std::string_view w) {
     };
     static const TByLength byLength;
     if (w.size() < 2 || w.size() > kLongest || !IsAlpha(w[0])) return TWord::Name;
-    const TPacked word(w);
+    const TPacked word(w, end);
     const TPackedKeyword* k = byLength.Of[w.size()];
     for (const TPackedKeyword* const end = k + byLength.Count[w.size()]; k < end; ++k)
         if (k->AnyCase ? word.SameFolded(k->Text) : word.Same(k->Text)) return k->Word;
@@ -239,7 +256,7 @@ private:
     // The keywords no plain value or member begins with are names to the building reading,
     // which meets only what the checking reading took.
     TWord Classify(std::string_view w) const {
-        const TWord k = ClassifyWord(w);
+        const TWord k = ClassifyWord(w, FEnd);
         if (!FBuilding) return k;
         return k == TWord::Public || k == TWord::Private || k == TWord::OtherKeyword ? TWord::Name : k;
     }
@@ -362,10 +379,10 @@ private:
     bool NamespaceDecl() {
         TSpan w;
         if (!Space() || !Word(w)) return false;
-        const TWord v = ClassifyWord(w.View());
+        const TWord v = ClassifyWord(w.View(), FEnd);
         if (v != TWord::Public && v != TWord::Private) return false;
         TSpan name;
-        if (!Space() || !Word(name) || ClassifyWord(name.View()) != TWord::Name) return false;
+        if (!Space() || !Word(name) || ClassifyWord(name.View(), FEnd) != TWord::Name) return false;
         if (FBuilding) {
             // A namespace declaration puts the objects after it in that namespace; the node goes
             // with the load's other parse nodes, which take it only while a parse or an
