@@ -1045,12 +1045,12 @@ private:
     bool Value(const TQDLAssignment* a) {
         if (!Space() || FAt == FEnd) return false;
         if (*FAt == '[') return ContainerValue<TMemAnyList>(a, &TPlainReader::ListBody, false);
-        // A keyword-led value, or else an expression whose first operand is read again.
+        // A keyword-led value, or else an expression whose first operand is the word read.
         if (IsNameStart(*FAt)) {
-            const TMark start = Mark();
             TSpan w;
             if (!Word(w)) return false;
-            switch (Classify(w.View())) {
+            const TWord kind = Classify(w.View());
+            switch (kind) {
             case TWord::Inherited:
                 return ValueNode(TWord::Inherited, a);
             case TWord::Object:
@@ -1061,20 +1061,24 @@ private:
             case TWord::SingleList:
             case TWord::StringList:
             case TWord::Map:
-                return KeywordValue(Classify(w.View()), a);
+                return KeywordValue(kind, a);
             case TWord::Rgb: case TWord::Rgba: case TWord::D3DRgb: case TWord::D3DRgba: case TWord::Matrix4x4:
             case TWord::TripleInt: case TWord::BytePacket: {
-                if (!a) return TypedValue(Classify(w.View()), nullptr);
+                if (!a) return TypedValue(kind, nullptr);
                 TSuperXalObject* v = nullptr;
                 {
                     TAdoptIntoParseCleanup adoption;
-                    if (!TypedValue(Classify(w.View()), &v)) return false;
+                    if (!TypedValue(kind, &v)) return false;
                 }
                 static_cast<const TXALBBase*>(v)->SetToProperty(a->Target, a->PropName, a->ObjectName);
                 return true;
             }
-            default:
-                Seek(start);
+            default: {
+                TExpr e;
+                if (!Expression(e, 1, &w, kind)) return false;
+                if (a) AssignExpression(e, *a);
+                return true;
+            }
             }
         }
         TExpr e;
@@ -1247,7 +1251,6 @@ private:
     bool DirectItem(TExpr& e, bool& simple, TDirectItem* item) {
         if (*FAt == '[') return simple = false;
         if (IsNameStart(*FAt)) {
-            const TMark start = Mark();
             TSpan w;
             if (!Word(w)) return false;
             const TWord k = Classify(w.View());
@@ -1264,9 +1267,10 @@ private:
                 return true;
             }
             if (ValueKeyword(k)) return simple = false;
-            Seek(start);
+            if (!Expression(e, 1, &w, k)) return false;
+        } else if (!Expression(e)) {
+            return false;
         }
-        if (!Expression(e)) return false;
         if (e.Operation || (e.Nil && !item)) return simple = false;
         return true;
     }
@@ -1468,8 +1472,9 @@ private:
     }
 
     // Operators of `minLevel` and above, after a first operand.
-    bool Expression(TExpr& e, int minLevel = 1) {
-        if (!Unary(e)) return false;
+    // `first`: the first operand's word when the caller has read it already (and its kind).
+    bool Expression(TExpr& e, int minLevel = 1, const TSpan* first = nullptr, TWord firstKind = TWord::Name) {
+        if (!(first ? WordOperand(e, *first, firstKind) : Unary(e))) return false;
         for (;;) {
             if (!Space()) return false;
             if (FAt == FEnd) return true;
@@ -1515,11 +1520,17 @@ private:
         }
         TSpan w;
         if (!Word(w)) return false;
-        switch (Classify(w.View())) {
+        return WordOperand(e, w, Classify(w.View()));
+    }
+
+    // An operand that is a word: a Boolean, a name (a constant's or a symbol's), nil, or "not"
+    // and an operand.
+    bool WordOperand(TExpr& e, TSpan w, TWord kind) {
+        switch (kind) {
         case TWord::True:
         case TWord::False:
             e.Literal.Kind = TQDLOperand::Boolean;
-            e.Literal.Bool = Classify(w.View()) == TWord::True;
+            e.Literal.Bool = kind == TWord::True;
             return true;
         case TWord::Name:
             if (SemanticSymbol(w)) return false;
