@@ -1556,6 +1556,7 @@ private:
     // operator error or operands the operator does not take are the parser's to report.
     bool Apply(uint8_t op, TExpr& left, TExpr* right) {
         const bool literals = left.Literal.Kind != TQDLOperand::Other && (!right || right->Literal.Kind != TQDLOperand::Other);
+        if (literals && FoldInPlace(op, left.Literal, right ? &right->Literal : nullptr)) return true;
         if (literals) {
             try {
                 TQDLOperand r = QDLApplyOperator(op, std::move(left.Literal), right ? right->Literal : TQDLOperand());
@@ -1581,6 +1582,41 @@ private:
         left.Node = node;
         left.Operation = true;
         left.Depth = depth;
+        return true;
+    }
+
+    // The commonest folds done in place, with QDLApplyOperator's results: + - * on numbers
+    // (integers without overflow) and the Boolean operators. False, with nothing changed, for
+    // every other case, which QDLApplyOperator takes.
+    static bool FoldInPlace(uint8_t op, TQDLOperand& a, const TQDLOperand* b) {
+        using K = TQDLOperand;
+        if (op == OP_NOT) {
+            if (a.Kind != K::Boolean) return false;
+            a.Bool = !a.Bool;
+            return true;
+        }
+        if (op == OP_AND || op == OP_OR) {
+            if (a.Kind != K::Boolean || b->Kind != K::Boolean) return false;
+            a.Bool = op == OP_AND ? (a.Bool && b->Bool) : (a.Bool || b->Bool);
+            return true;
+        }
+        if (op != OP_PLUS && op != OP_MINUS && op != OP_MULT) return false;
+        if (a.Kind == K::Integer && b->Kind == K::Integer) {
+            int64_t z = 0;
+            const bool overflow = op == OP_PLUS    ? __builtin_add_overflow(a.Int, b->Int, &z)
+                                  : op == OP_MINUS ? __builtin_sub_overflow(a.Int, b->Int, &z)
+                                                   : __builtin_mul_overflow(a.Int, b->Int, &z);
+            if (overflow) return false;
+            a.Int = z;
+            return true;
+        }
+        const bool numbers = (a.Kind == K::Integer || a.Kind == K::Float) && (b->Kind == K::Integer || b->Kind == K::Float);
+        if (!numbers) return false;
+        const long double x = a.Kind == K::Float ? a.FloatValue : static_cast<long double>(a.Int);
+        const long double y = b->Kind == K::Float ? b->FloatValue : static_cast<long double>(b->Int);
+        a.FloatValue = op == OP_PLUS ? x + y : op == OP_MINUS ? x - y : x * y;
+        a.Int = 0;
+        a.Kind = K::Float;
         return true;
     }
 
