@@ -160,8 +160,10 @@ TWord ClassifyWord(std::string_view w, const char* end) {
     struct TByLength {
         TPackedKeyword Of[kLongest + 1][8];
         uint8_t Count[kLongest + 1] = {};
+        uint32_t Firsts[kLongest + 1] = {};  // the keywords' first letters (A to Z), by length
         TByLength() {
             for (const TKeyword& k : kKeywords) {
+                Firsts[k.Text.size()] |= 1u << ((k.Text[0] & 0xDF) - 'A');
                 if (Count[k.Text.size()] == 8) continue;  // never: at most seven of a length
                 TPackedKeyword& slot = Of[k.Text.size()][Count[k.Text.size()]++];
                 slot.Text = TPacked(k.Text);
@@ -174,6 +176,8 @@ TWord ClassifyWord(std::string_view w, const char* end) {
     };
     static const TByLength byLength;
     if (w.size() < 2 || w.size() > kLongest || !IsAlpha(w[0])) return TWord::Name;
+    // Most words are names no keyword of their length begins like.
+    if (!((byLength.Firsts[w.size()] >> ((w[0] & 0xDF) - 'A')) & 1)) return TWord::Name;
     const TPacked word(w, end);
     const TPackedKeyword* k = byLength.Of[w.size()];
     for (const TPackedKeyword* const end = k + byLength.Count[w.size()]; k < end; ++k)
@@ -407,9 +411,13 @@ private:
     }
 
     bool TopLevelObject() {
-        if (NodeFormAhead()) return TopLevelNode(TWord::Object);
+        const TMark start = Mark();
         THeader h(this);
-        if (!Header(h)) return false;
+        if (!Header(h)) {
+            // A class written "prototype(...)" or "template(...)": the object in node form.
+            Seek(start);
+            return NodeFormAhead() && TopLevelNode(TWord::Object);
+        }
         if (!FBuilding) {
             FTopLevelNames.push_back(h.Name.View());
             FChildStart.push_back(uint32_t(FChildNames.size()));
