@@ -27,6 +27,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <chrono>
 #include <cstring>
@@ -852,6 +853,22 @@ void RegisterUnpaired(int records) {
         add("rapidjson_dom", [t] { return RapidDom(t->Json); });
         add("rapidjson_insitu", [t] { return RapidInsitu(t->Json); });
         add("rapidjson_records", [t] { return RapidRecords(t->Json, t->Records); });
+    }
+    // The constructs' texts alone (a profile of one: --benchmark_filter=BM_construct_nil/text).
+    for (TConstruct c : kConstructs) {
+        data.push_back(std::make_unique<TUnpairedData>());
+        data.back()->Texts = MakeConstructTexts(c, records);
+        const TShapeTexts* t = &data.back()->Texts;
+        std::string s = std::string("BM_construct_") + ConstructName(c);
+        for (char& ch : s)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        benchmark::RegisterBenchmark((s + "/text").c_str(), [t](benchmark::State& state) {
+            for (auto _ : state)
+                if (OurText(*t) < 0) state.SkipWithError("the load failed");
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((s + "/nlohmann").c_str(), [t](benchmark::State& state) {
+            for (auto _ : state) NlohmannDom(t->Json);
+        })->Unit(benchmark::kMillisecond);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "qdl/db/QDLPlainText.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -92,7 +93,8 @@ enum class TWord : uint8_t {
     TripleInt, BytePacket, OtherKeyword
 };
 
-TWord ClassifyWord(std::string_view w) {
+// `end`: how far the bytes after the word may be read.
+TWord ClassifyWord(std::string_view w, const char* end) {
     struct TKeyword {
         std::string_view Text;
         bool AnyCase;
@@ -120,26 +122,66 @@ TWord ClassifyWord(std::string_view w) {
         {"GROUPE_SEMANTIQUE", false, TWord::OtherKeyword},
     };
     constexpr size_t kLongest = 17;
-    // The keywords of each length: every word of the text is asked.
+    // Every word of the text is asked: the keywords of each length, each held as its bytes in
+    // three words, as written and folded, so a word is told by a few compares of whole words.
+    // Folding clears bit 5 of each byte: on the characters a word is made of (letters, digits,
+    // "_", ".", "/", "<", ">") that folds a to z alone and keeps the others apart.
+    constexpr uint64_t kFold = 0xDFDFDFDFDFDFDFDFull;
+    struct TPacked {
+        uint64_t W[3] = {};
+        explicit TPacked(std::string_view t) {
+            if (!t.empty()) std::memcpy(W, t.data(), t.size());
+        }
+        // The word read in whole words when 24 bytes can be read from its start (before `end`),
+        // its length's bytes kept: filled byte by byte, the words would be read back stalled.
+        TPacked(std::string_view t, const char* end) {
+            if (end - t.data() < 24) {
+                std::memcpy(W, t.data(), t.size());
+                return;
+            }
+            static_assert(std::endian::native == std::endian::little);
+            std::memcpy(W, t.data(), 24);
+            const size_t n = t.size();
+            for (size_t i = 0; i < 3; ++i) {
+                const size_t kept = n > 8 * i ? n - 8 * i : 0;
+                if (kept < 8) W[i] &= kept ? ~uint64_t(0) >> (64 - 8 * kept) : 0;
+            }
+        }
+        bool Same(const TPacked& o) const { return W[0] == o.W[0] && W[1] == o.W[1] && W[2] == o.W[2]; }
+        bool SameFolded(const TPacked& o) const {
+            return (W[0] & kFold) == o.W[0] && (W[1] & kFold) == o.W[1] && (W[2] & kFold) == o.W[2];
+        }
+    };
+    struct TPackedKeyword {
+        TPacked Text{std::string_view()};
+        bool AnyCase = false;
+        TWord Word = TWord::Name;
+    };
     struct TByLength {
-        const TKeyword* Of[kLongest + 1][8] = {};
+        TPackedKeyword Of[kLongest + 1][8];
+        uint8_t Count[kLongest + 1] = {};
+        uint32_t Firsts[kLongest + 1] = {};  // the keywords' first letters (A to Z), by length
         TByLength() {
-            for (const TKeyword& k : kKeywords)
-                for (const TKeyword*& slot : Of[k.Text.size()])
-                    if (!slot) {
-                        slot = &k;
-                        break;
-                    }
+            for (const TKeyword& k : kKeywords) {
+                Firsts[k.Text.size()] |= 1u << ((k.Text[0] & 0xDF) - 'A');
+                if (Count[k.Text.size()] == 8) continue;  // never: at most seven of a length
+                TPackedKeyword& slot = Of[k.Text.size()][Count[k.Text.size()]++];
+                slot.Text = TPacked(k.Text);
+                if (k.AnyCase)
+                    for (uint64_t& x : slot.Text.W) x &= kFold;
+                slot.AnyCase = k.AnyCase;
+                slot.Word = k.Word;
+            }
         }
     };
     static const TByLength byLength;
     if (w.size() < 2 || w.size() > kLongest || !IsAlpha(w[0])) return TWord::Name;
-    const char first = char(w[0] & ~0x20);
-    for (const TKeyword* k : byLength.Of[w.size()]) {
-        if (!k) break;
-        if (char(k->Text[0] & ~0x20) != first) continue;
-        if (k->AnyCase ? XalSameTextAZ(w, k->Text) : w == k->Text) return k->Word;
-    }
+    // Most words are names no keyword of their length begins like.
+    if (!((byLength.Firsts[w.size()] >> ((w[0] & 0xDF) - 'A')) & 1)) return TWord::Name;
+    const TPacked word(w, end);
+    const TPackedKeyword* k = byLength.Of[w.size()];
+    for (const TPackedKeyword* const end = k + byLength.Count[w.size()]; k < end; ++k)
+        if (k->AnyCase ? word.SameFolded(k->Text) : word.Same(k->Text)) return k->Word;
     return TWord::Name;
 }
 
@@ -198,6 +240,13 @@ private:
         int Depth = 0;  // of the operation tree, as the parser bounds it
     };
 
+    // An item of a list or map filled straight.
+    struct TDirectItem {
+        TExpr Key, Value;
+        TMark Object;  // where an object item's header starts, after "object"
+        bool IsObject = false;
+    };
+
     // What an object's header said, and whether its members were read.
     struct THeader {
         explicit THeader(TPlainReader* r) : Reader(r) {}
@@ -208,41 +257,12 @@ private:
         bool Read = false;
     };
 
-    // Once the text is checked, a word is only one of the keywords a plain text uses, or a name:
-    // the building reading tells them apart by length first.
+    // The keywords no plain value or member begins with are names to the building reading,
+    // which meets only what the checking reading took.
     TWord Classify(std::string_view w) const {
-        if (!FBuilding) return ClassifyWord(w);
-        switch (w.size()) {
-        case 2: return XalSameTextAZ(w, "or") ? TWord::Or : TWord::Name;
-        case 3:
-            if (XalSameTextAZ(w, "end")) return TWord::End;
-            if (XalSameTextAZ(w, "nil")) return TWord::Nil;
-            if (w == "RGB") return TWord::Rgb;
-            if (XalSameTextAZ(w, "map")) return TWord::Map;
-            if (XalSameTextAZ(w, "and")) return TWord::And;
-            if (XalSameTextAZ(w, "div")) return TWord::Div;
-            return XalSameTextAZ(w, "not") ? TWord::Not : TWord::Name;
-        case 4: return XalSameTextAZ(w, "TRUE") ? TWord::True : w == "RGBA" ? TWord::Rgba : TWord::Name;
-        case 5: return XalSameTextAZ(w, "FALSE") ? TWord::False : XalSameTextAZ(w, "CONST") ? TWord::Const : TWord::Name;
-        case 6: return w == "VECTOR"   ? TWord::Vector
-                       : w == "D3DRGB" ? TWord::D3DRgb
-                       : XalSameTextAZ(w, "object") ? TWord::Object
-                       : XalSameTextAZ(w, "HEADER") ? TWord::Header
-                                                    : TWord::Name;
-        case 7: return w == "D3DRGBA" ? TWord::D3DRgba : TWord::Name;
-        case 8: return XalSameTextAZ(w, "template") ? TWord::Template : TWord::Name;
-        case 9:
-            if (XalSameTextAZ(w, "NAMESPACE")) return TWord::Namespace;
-            if (XalSameTextAZ(w, "prototype")) return TWord::Prototype;
-            if (w == "TRIPLEINT") return TWord::TripleInt;
-            return XalSameTextAZ(w, "inherited") ? TWord::Inherited : TWord::Name;
-        case 10:
-            if (w == "MATRIX_4x4") return TWord::Matrix4x4;
-            if (w == "BYTEPACKET") return TWord::BytePacket;
-            return w == "SINGLELIST" ? TWord::SingleList : XalSameTextAZ(w, "STRINGLIST") ? TWord::StringList : TWord::Name;
-        case 11: return w == "INTEGERLIST" ? TWord::IntegerList : TWord::Name;
-        default: return TWord::Name;
-        }
+        const TWord k = ClassifyWord(w, FEnd);
+        if (!FBuilding) return k;
+        return k == TWord::Public || k == TWord::Private || k == TWord::OtherKeyword ? TWord::Name : k;
     }
 
     void Rewind() {
@@ -363,10 +383,10 @@ private:
     bool NamespaceDecl() {
         TSpan w;
         if (!Space() || !Word(w)) return false;
-        const TWord v = ClassifyWord(w.View());
+        const TWord v = ClassifyWord(w.View(), FEnd);
         if (v != TWord::Public && v != TWord::Private) return false;
         TSpan name;
-        if (!Space() || !Word(name) || ClassifyWord(name.View()) != TWord::Name) return false;
+        if (!Space() || !Word(name) || ClassifyWord(name.View(), FEnd) != TWord::Name) return false;
         if (FBuilding) {
             // A namespace declaration puts the objects after it in that namespace; the node goes
             // with the load's other parse nodes, which take it only while a parse or an
@@ -391,9 +411,13 @@ private:
     }
 
     bool TopLevelObject() {
-        if (NodeFormAhead()) return TopLevelNode(TWord::Object);
+        const TMark start = Mark();
         THeader h(this);
-        if (!Header(h)) return false;
+        if (!Header(h)) {
+            // A class written "prototype(...)" or "template(...)": the object in node form.
+            Seek(start);
+            return NodeFormAhead() && TopLevelNode(TWord::Object);
+        }
         if (!FBuilding) {
             FTopLevelNames.push_back(h.Name.View());
             FChildStart.push_back(uint32_t(FChildNames.size()));
@@ -1029,12 +1053,12 @@ private:
     bool Value(const TQDLAssignment* a) {
         if (!Space() || FAt == FEnd) return false;
         if (*FAt == '[') return ContainerValue<TMemAnyList>(a, &TPlainReader::ListBody, false);
-        // A keyword-led value, or else an expression whose first operand is read again.
+        // A keyword-led value, or else an expression whose first operand is the word read.
         if (IsNameStart(*FAt)) {
-            const TMark start = Mark();
             TSpan w;
             if (!Word(w)) return false;
-            switch (Classify(w.View())) {
+            const TWord kind = Classify(w.View());
+            switch (kind) {
             case TWord::Inherited:
                 return ValueNode(TWord::Inherited, a);
             case TWord::Object:
@@ -1045,20 +1069,24 @@ private:
             case TWord::SingleList:
             case TWord::StringList:
             case TWord::Map:
-                return KeywordValue(Classify(w.View()), a);
+                return KeywordValue(kind, a);
             case TWord::Rgb: case TWord::Rgba: case TWord::D3DRgb: case TWord::D3DRgba: case TWord::Matrix4x4:
             case TWord::TripleInt: case TWord::BytePacket: {
-                if (!a) return TypedValue(Classify(w.View()), nullptr);
+                if (!a) return TypedValue(kind, nullptr);
                 TSuperXalObject* v = nullptr;
                 {
                     TAdoptIntoParseCleanup adoption;
-                    if (!TypedValue(Classify(w.View()), &v)) return false;
+                    if (!TypedValue(kind, &v)) return false;
                 }
                 static_cast<const TXALBBase*>(v)->SetToProperty(a->Target, a->PropName, a->ObjectName);
                 return true;
             }
-            default:
-                Seek(start);
+            default: {
+                TExpr e;
+                if (!Expression(e, 1, &w, kind)) return false;
+                if (a) AssignExpression(e, *a);
+                return true;
+            }
             }
         }
         TExpr e;
@@ -1199,18 +1227,24 @@ private:
             if (const TXalPropInfo* p = DirectContainerProperty(*a)) {
                 const TMark start = Mark();
                 bool simple = true;
+                // A list of numbers refuses nil and objects with its own message: the nodes'.
+                const bool objects = !p->ObjectClass || (!p->ObjectClass->InheritsFrom(TIntegerList::StaticClass()) &&
+                                                         !p->ObjectClass->InheritsFrom(TSingleList::StaticClass()));
                 FDirect.clear();
                 const bool read = map ? Bracketed([&] {
                     TDirectItem& d = FDirect.emplace_back();
-                    if (!Punct('(') || !Space() || FAt == FEnd || !DirectItem(d.Key, simple)) return false;
+                    if (!Punct('(') || !Space() || FAt == FEnd || !DirectItem(d.Key, simple, nullptr)) return false;
                     // The key's text: a string's own, or the name.
                     if (d.Key.Literal.Kind != TQDLOperand::String && d.Key.Literal.Kind != TQDLOperand::Other) return simple = false;
-                    return Punct(',') && Space() && FAt != FEnd && DirectItem(d.Value, simple) && Punct(')');
+                    return Punct(',') && Space() && FAt != FEnd && DirectItem(d.Value, simple, objects ? &d : nullptr) && Punct(')');
                 })
-                                      : Bracketed([&] { return DirectItem(FDirect.emplace_back().Value, simple); });
+                                      : Bracketed([&] {
+                                            TDirectItem& d = FDirect.emplace_back();
+                                            return DirectItem(d.Value, simple, objects ? &d : nullptr);
+                                        });
                 if (simple) {
                     if (!read) return false;
-                    FillDirect(*a, p, map);
+                    FillDirect(*a, p, map, Mark());
                     return true;
                 }
                 Seek(start);
@@ -1219,19 +1253,46 @@ private:
         return ListValue<L>(a, body);
     }
 
-    // A literal or a name; anything else clears `simple`.
-    bool DirectItem(TExpr& e, bool& simple) {
+    // A literal or a name; with `item` (a value of a container that may hold them) also nil and
+    // an object of a registered class, which the filling builds in its turn, reading it again
+    // from its mark. Anything else clears `simple`.
+    bool DirectItem(TExpr& e, bool& simple, TDirectItem* item) {
         if (*FAt == '[') return simple = false;
         if (IsNameStart(*FAt)) {
-            const TMark start = Mark();
             TSpan w;
             if (!Word(w)) return false;
-            if (ValueKeyword(Classify(w.View()))) return simple = false;
-            Seek(start);
+            const TWord k = Classify(w.View());
+            if (k == TWord::Object && item && !NodeFormAhead()) {
+                item->Object = Mark();
+                THeader h(this);
+                // Read without building: the class must be one the building finds (the nodes
+                // report the others and keep them for a later correction).
+                if (!WithoutBuilding([&] {
+                        return Header(h) && FindRegisteredClass(h.Class.View()) && Members(nullptr, nullptr, std::string());
+                    }))
+                    return simple = false;
+                item->IsObject = true;
+                return true;
+            }
+            if (ValueKeyword(k)) return simple = false;
+            if (!Expression(e, 1, &w, k)) return false;
+        } else if (!Expression(e)) {
+            return false;
         }
-        if (!Expression(e)) return false;
-        if (e.Operation || e.Nil) return simple = false;
+        if (e.Operation || (e.Nil && !item)) return simple = false;
         return true;
+    }
+
+    // An object item read again from its mark, built as the nodes' filling builds it: an
+    // anonymous one is the container's, a named one the database's.
+    TSuperXalObject* DirectObjectItem(const TDirectItem& d, bool& owned) {
+        Seek(d.Object);
+        TBuiltObject b;
+        Nested(b);
+        TSuperXalObject* o = b.Get();
+        owned = o && (b.IsOwned() || !o->IsInQDLDatabase());
+        if (owned && !b.IsOwned() && FInstance) FInstance->NoteOwnedByContainer(o);
+        return b.Release();
     }
 
     // The words that lead a value of their own rather than an expression.
@@ -1246,14 +1307,39 @@ private:
         }
     }
 
-    void FillDirect(const TQDLAssignment& a, const TXalPropInfo* p, bool map) {
+    // Fills the container from the items read, in their order, and reads on from `after` (the
+    // end of the literal), however the filling ends.
+    void FillDirect(const TQDLAssignment& a, const TXalPropInfo* p, bool map, TMark after) {
+        // The objects' building reuses the item list: the filling walks it apart, and gives
+        // its room back.
+        struct TAfter {
+            TPlainReader* Reader;
+            TMark At;
+            std::vector<TDirectItem> Items;
+            ~TAfter() {
+                Reader->Seek(At);
+                Reader->FDirect.swap(Items);
+            }
+        } atEnd{this, after, {}};
+        std::vector<TDirectItem>& items = atEnd.Items;
+        items.swap(FDirect);
         TQDLNestingGuard guard;
         if (!map) {
             TBuiltObject built = NewDirectList(p);
             auto* list = static_cast<TNewList*>(built.Get());
-            for (TDirectItem& d : FDirect) {
-                if (d.Value.Literal.Kind != TQDLOperand::Other) AddLiteralListItem(list, d.Value.Literal);
-                else AddNamedListItem(list, std::string(d.Value.Name.View()), FInstance);
+            for (TDirectItem& d : items) {
+                if (d.IsObject) {
+                    bool owned = false;
+                    TSuperXalObject* o = DirectObjectItem(d, owned);
+                    list->Add(o);
+                    if (owned) list->AdoptItem(o);
+                } else if (d.Value.Nil) {
+                    list->Add(nullptr);
+                } else if (d.Value.Literal.Kind != TQDLOperand::Other) {
+                    AddLiteralListItem(list, d.Value.Literal);
+                } else {
+                    AddNamedListItem(list, std::string(d.Value.Name.View()), FInstance);
+                }
             }
             StoreDirectContainer(a, p, std::move(built));
             return;
@@ -1261,11 +1347,21 @@ private:
         TBuiltObject built = NewDirectMap(p);
         auto* dico = static_cast<TXalDico*>(built.Get());
         std::string key;
-        for (TDirectItem& d : FDirect) {
+        for (TDirectItem& d : items) {
             if (d.Key.Literal.Kind == TQDLOperand::String) key = d.Key.Literal.Text;
             else key.assign(d.Key.Name.Data, d.Key.Name.Len);
-            if (d.Value.Literal.Kind != TQDLOperand::Other) AddLiteralMapEntry(dico, key, d.Value.Literal);
-            else AddNamedMapEntry(dico, key, std::string(d.Value.Name.View()), FInstance);
+            if (d.IsObject) {
+                bool owned = false;
+                TSuperXalObject* o = DirectObjectItem(d, owned);
+                dico->Add(key, o);
+                if (owned) dico->AdoptItem(o);
+            } else if (d.Value.Nil) {
+                dico->Add(key, nullptr);
+            } else if (d.Value.Literal.Kind != TQDLOperand::Other) {
+                AddLiteralMapEntry(dico, key, d.Value.Literal);
+            } else {
+                AddNamedMapEntry(dico, key, std::string(d.Value.Name.View()), FInstance);
+            }
         }
         StoreDirectContainer(a, p, std::move(built));
     }
@@ -1384,8 +1480,9 @@ private:
     }
 
     // Operators of `minLevel` and above, after a first operand.
-    bool Expression(TExpr& e, int minLevel = 1) {
-        if (!Unary(e)) return false;
+    // `first`: the first operand's word when the caller has read it already (and its kind).
+    bool Expression(TExpr& e, int minLevel = 1, const TSpan* first = nullptr, TWord firstKind = TWord::Name) {
+        if (!(first ? WordOperand(e, *first, firstKind) : Unary(e))) return false;
         for (;;) {
             if (!Space()) return false;
             if (FAt == FEnd) return true;
@@ -1431,11 +1528,17 @@ private:
         }
         TSpan w;
         if (!Word(w)) return false;
-        switch (Classify(w.View())) {
+        return WordOperand(e, w, Classify(w.View()));
+    }
+
+    // An operand that is a word: a Boolean, a name (a constant's or a symbol's), nil, or "not"
+    // and an operand.
+    bool WordOperand(TExpr& e, TSpan w, TWord kind) {
+        switch (kind) {
         case TWord::True:
         case TWord::False:
             e.Literal.Kind = TQDLOperand::Boolean;
-            e.Literal.Bool = Classify(w.View()) == TWord::True;
+            e.Literal.Bool = kind == TWord::True;
             return true;
         case TWord::Name:
             if (SemanticSymbol(w)) return false;
@@ -1461,6 +1564,7 @@ private:
     // operator error or operands the operator does not take are the parser's to report.
     bool Apply(uint8_t op, TExpr& left, TExpr* right) {
         const bool literals = left.Literal.Kind != TQDLOperand::Other && (!right || right->Literal.Kind != TQDLOperand::Other);
+        if (literals && FoldInPlace(op, left.Literal, right ? &right->Literal : nullptr)) return true;
         if (literals) {
             try {
                 TQDLOperand r = QDLApplyOperator(op, std::move(left.Literal), right ? right->Literal : TQDLOperand());
@@ -1486,6 +1590,41 @@ private:
         left.Node = node;
         left.Operation = true;
         left.Depth = depth;
+        return true;
+    }
+
+    // The commonest folds done in place, with QDLApplyOperator's results: + - * on numbers
+    // (integers without overflow) and the Boolean operators. False, with nothing changed, for
+    // every other case, which QDLApplyOperator takes.
+    static bool FoldInPlace(uint8_t op, TQDLOperand& a, const TQDLOperand* b) {
+        using K = TQDLOperand;
+        if (op == OP_NOT) {
+            if (a.Kind != K::Boolean) return false;
+            a.Bool = !a.Bool;
+            return true;
+        }
+        if (op == OP_AND || op == OP_OR) {
+            if (a.Kind != K::Boolean || b->Kind != K::Boolean) return false;
+            a.Bool = op == OP_AND ? (a.Bool && b->Bool) : (a.Bool || b->Bool);
+            return true;
+        }
+        if (op != OP_PLUS && op != OP_MINUS && op != OP_MULT) return false;
+        if (a.Kind == K::Integer && b->Kind == K::Integer) {
+            int64_t z = 0;
+            const bool overflow = op == OP_PLUS    ? __builtin_add_overflow(a.Int, b->Int, &z)
+                                  : op == OP_MINUS ? __builtin_sub_overflow(a.Int, b->Int, &z)
+                                                   : __builtin_mul_overflow(a.Int, b->Int, &z);
+            if (overflow) return false;
+            a.Int = z;
+            return true;
+        }
+        const bool numbers = (a.Kind == K::Integer || a.Kind == K::Float) && (b->Kind == K::Integer || b->Kind == K::Float);
+        if (!numbers) return false;
+        const long double x = a.Kind == K::Float ? a.FloatValue : static_cast<long double>(a.Int);
+        const long double y = b->Kind == K::Float ? b->FloatValue : static_cast<long double>(b->Int);
+        a.FloatValue = op == OP_PLUS ? x + y : op == OP_MINUS ? x - y : x * y;
+        a.Int = 0;
+        a.Kind = K::Float;
         return true;
     }
 
@@ -1750,9 +1889,6 @@ private:
     TQDLLoadInstance* FInstance = nullptr;
     TQDLTopLevelObjects* FTopLevel = nullptr;
     // The items of the list or map being filled straight.
-    struct TDirectItem {
-        TExpr Key, Value;
-    };
     std::vector<TDirectItem> FDirect;
     // The properties looked up by PropertyOf, by class and spelling.
     struct TPropCacheEntry {

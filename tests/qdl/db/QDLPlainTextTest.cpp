@@ -429,6 +429,17 @@ const std::vector<TRow>& Rows() {
          "template T [V = 1] : TModelThing Int = <V> end object A : TModelThing Items = [object : template(T) V = 7 end, "
          "object P : TModelThing Int = 5 end, object : prototype(P) Text = 'p' end] end",
          "Int = 7"},
+        {"list objects built in item order", TShape::Plain,
+         "object A : TModelThing Items = [Late, object Late : TModelThing Items = [nil, Late] end, object Soon : TModelThing "
+         "end, Soon] Dico = MAP[('o', object : TModelThing Int = 6 end), ('n', nil), ('s', Soon)] end",
+         "Items = [NIL,"},
+        {"list objects the nodes take", TShape::Plain,
+         "object A : TModelThing Items = [object : TNoSuchThing end, 1, object : TModelThing Child = <P> end] "
+         "Ints = [nil] Singles = [object : TModelThing end] Int = 2 end",
+         "n'est pas un nombre"},
+        {"list objects of one name", TShape::Plain,
+         "object A : TModelThing Items = [1, object N : TModelThing end, object N : TModelThing Int = 3 end, 2] Int = 5 end",
+         "est en double"},
         {"colours", TShape::Plain,
          "object A : TModelThing Ambient = RGB[1, 0.5, 2 * 0.25] Diffuse = RGBA[0.1, 0.2, 0.3, 1] "
          "Tint = D3DRGB[255, 128, $40] Colour = D3DRGBA[60, 120, 255, 256 + 7] Items = [RGB[1, 1, 1], D3DRGBA[1, 2, 3, 4]] end",
