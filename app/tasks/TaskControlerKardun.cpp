@@ -100,11 +100,13 @@ void TTaskControlerKardun::Present() {
         // The 3D device draws into the main window once it opened there; until then (or on the
         // null device, which draws nowhere) the window is cleared, never left with the pixels
         // of the windows that were above it. The first frames precede the device, which adopts
-        // the window once it opens: only a window still cleared after a while is told about.
+        // the window once it opens: only a window still cleared a while after this loop began
+        // (a cold first start's loading forms present many frames before) is told about.
         platform::TApplication& app = platform::Application();
         constexpr int64_t kFramesBeforeTelling = 100;
-        if (!FToldNothingDrawn && app.HasMainWindow() && app.MainWindowFrames() >= kFramesBeforeTelling &&
-            !FRenderingSuspended) {
+        if (FClearedFramesBefore < 0) FClearedFramesBefore = app.MainWindowFrames();
+        if (!FToldNothingDrawn && app.HasMainWindow() &&
+            app.MainWindowFrames() - FClearedFramesBefore >= kFramesBeforeTelling && !FRenderingSuspended) {
             FToldNothingDrawn = true;
             std::fprintf(stderr,
                          "%s: nothing draws into the main window (the graphics device draws elsewhere or nowhere; "

@@ -65,6 +65,9 @@ public:
 private:
     bool FRenderingSuspended = true;
     bool FToldNothingDrawn = false;
+    // The main window's cleared frames when this loop first presented: the start window's and the
+    // loading forms' frames before the device opened are not this loop's.
+    int64_t FClearedFramesBefore = -1;
     // Each turn's allocations, for the benchmark that counts them (nil: not asked).
     std::unique_ptr<TAllocationTrace> FAllocationTrace;
     TCalqueTask* FAudit = nullptr;
