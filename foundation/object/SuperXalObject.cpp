@@ -142,8 +142,133 @@ TXalReleaseSpy::~TXalReleaseSpy() {
     if (FObject && s.Watching.count(FObject) == 0) XalUnwatchRelease(FObject, &SpyHook);
 }
 
+// ---- release of a set, each once ----
+namespace {
+// One release of many objects at once. Its members carry FLAG_IN_RELEASE_SET until they go, so a
+// member released by another's release is found here by one lookup, and every other release
+// tests one bit. The lookup table over the members' addresses is built only when something asks
+// (a member released inside another's release, an object listed twice while an outer set runs):
+// a load's release mostly asks nothing.
+class TReleaseSet {
+public:
+    explicit TReleaseSet(TReleaseSet* outer, size_t expected) : FOuter(outer) {
+        FMembers.reserve(expected);
+        FGone.reserve(expected);
+    }
+    TReleaseSet(const TReleaseSet&) = delete;
+    TReleaseSet& operator=(const TReleaseSet&) = delete;
+
+    void Add(TSuperXalObject* o) {
+        if (o->HasAnyFlag(TSuperXalObject::FLAG_IN_RELEASE_SET)) {
+            // Without an outer set the bit is this set's own: listed twice.
+            if (!FOuter || Find(o) >= 0) return;
+        }
+        o->SetFlags(TSuperXalObject::FLAG_IN_RELEASE_SET, true);
+        FMembers.push_back(o);
+        FGone.push_back(0);
+        if (FSlots.empty()) return;
+        if (FMembers.size() * 2 > FSlots.size()) Rebuild();
+        else Place(o, uint32_t(FMembers.size() - 1));
+    }
+    size_t Size() const { return FMembers.size(); }
+    // Member i unless it went meanwhile; it is then counted gone (the set releases it).
+    TSuperXalObject* Take(size_t i) {
+        if (FGone[i]) return nullptr;
+        FGone[i] = 1;
+        TSuperXalObject* o = FMembers[i];
+        if (!FOuter || !FOuter->HasInChain(o)) o->SetFlags(TSuperXalObject::FLAG_IN_RELEASE_SET, false);
+        return o;
+    }
+    // A member of this set or of an outer one is being released.
+    void Released(const TSuperXalObject* o) {
+        for (TReleaseSet* s = this; s; s = s->FOuter) {
+            const long i = s->Find(o);
+            if (i >= 0) s->FGone[size_t(i)] = 1;
+        }
+    }
+    // The members still alive (a release threw) leave this set, and keep the bit only for an outer
+    // set that has them.
+    void Close() {
+        for (size_t i = 0; i < FMembers.size(); ++i)
+            if (!FGone[i] && !(FOuter && FOuter->HasInChain(FMembers[i])))
+                FMembers[i]->SetFlags(TSuperXalObject::FLAG_IN_RELEASE_SET, false);
+    }
+    TReleaseSet* Outer() const { return FOuter; }
+
+private:
+    struct TSlot {
+        const TSuperXalObject* Key = nullptr;
+        uint32_t Index = 0;
+    };
+    static size_t Hash(const TSuperXalObject* o) { return size_t((uintptr_t(o) >> 4) * 0x9E3779B97F4A7C15ull >> 20); }
+
+    bool HasInChain(const TSuperXalObject* o) {
+        for (TReleaseSet* s = this; s; s = s->FOuter)
+            if (s->Find(o) >= 0) return true;
+        return false;
+    }
+    // The place of a member (gone or not), or -1.
+    long Find(const TSuperXalObject* o) {
+        if (FSlots.empty()) Rebuild();
+        const size_t mask = FSlots.size() - 1;
+        for (size_t k = Hash(o) & mask;; k = (k + 1) & mask) {
+            if (FSlots[k].Key == o) return long(FSlots[k].Index);
+            if (!FSlots[k].Key) return -1;
+        }
+    }
+    void Place(const TSuperXalObject* o, uint32_t index) {
+        const size_t mask = FSlots.size() - 1;
+        size_t k = Hash(o) & mask;
+        while (FSlots[k].Key) k = (k + 1) & mask;
+        FSlots[k] = {o, index};
+    }
+    // A table at most half full, holding the members listed so far.
+    void Rebuild() {
+        size_t cap = 16;
+        while (cap < FMembers.capacity() * 2) cap *= 2;
+        FSlots.assign(cap, TSlot{});
+        for (size_t i = 0; i < FMembers.size(); ++i) Place(FMembers[i], uint32_t(i));
+    }
+
+    TReleaseSet* FOuter;
+    std::vector<TSuperXalObject*> FMembers;
+    std::vector<uint8_t> FGone;
+    std::vector<TSlot> FSlots;  // open addressing over the members' addresses, built on demand
+};
+
+// The innermost release of a set that runs.
+TReleaseSet*& ActiveReleaseSet() {
+    static TReleaseSet* active = nullptr;
+    return active;
+}
+
+void NoteSetMemberReleased(TSuperXalObject* o) {
+    o->SetFlags(TSuperXalObject::FLAG_IN_RELEASE_SET, false);
+    if (TReleaseSet* s = ActiveReleaseSet()) s->Released(o);
+}
+}  // namespace
+
+void XalFreeEachOnce(const std::vector<TSuperXalObject*>& objects) {
+    TReleaseSet set(ActiveReleaseSet(), objects.size());
+    for (TSuperXalObject* o : objects)
+        if (o) set.Add(o);
+    struct TActive {
+        TReleaseSet& Set;
+        explicit TActive(TReleaseSet& s) : Set(s) { ActiveReleaseSet() = &s; }
+        ~TActive() {
+            Set.Close();
+            ActiveReleaseSet() = Set.Outer();
+        }
+    } active(set);
+    for (size_t i = 0; i < set.Size(); ++i)
+        if (TSuperXalObject* o = set.Take(i)) XalFree(o);
+}
+
 void TSuperXalObject::XalDestroy() {
-    if (FFlags & FLAG_RELEASE_WATCHED) RunReleaseWatch(this);
+    if (FFlags & (FLAG_RELEASE_WATCHED | FLAG_IN_RELEASE_SET)) {
+        if (FFlags & FLAG_IN_RELEASE_SET) NoteSetMemberReleased(this);
+        if (FFlags & FLAG_RELEASE_WATCHED) RunReleaseWatch(this);
+    }
     if (FFlags & FLAG_IN_QDL_DATABASE) XalForgetFromDatabase(this);
     // Cheapest tests first: most releases happen with no collector installed.
     const bool immediate = !gDeferredHandler || (FFlags & FLAG_FROM_PILE) || XalIsImmediateFreeMode();
