@@ -49,7 +49,7 @@ void TReleaseUnit::BindProperties(TPropertyBinder<TReleaseUnit>& b) {
 namespace {
 
 int gObjects = 40000;
-constexpr int kRounds = 9;
+constexpr int kRounds = 15;
 constexpr double kGoal = 1.10;
 
 void Setup() {

@@ -1,6 +1,7 @@
 #include "foundation/object/SuperXalObject.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -8,6 +9,7 @@
 
 #include "foundation/memory/ObjectMemory.h"
 #include "foundation/object/ObjectPropertyExplorer.h"
+#include "foundation/object/ReleaseSet.h"
 #include "foundation/memory/PileAlloc.h"
 
 namespace {
@@ -144,96 +146,129 @@ TXalReleaseSpy::~TXalReleaseSpy() {
 
 // ---- release of a set, each once ----
 namespace {
-// One release of many objects at once. Its members carry FLAG_IN_RELEASE_SET until they go, so a
-// member released by another's release is found here by one lookup, and every other release
-// tests one bit. The lookup table over the members' addresses is built only when something asks
-// (a member released inside another's release, an object listed twice while an outer set runs):
-// a load's release mostly asks nothing.
+// The listed objects not yet gone, by address: one bit per 8 bytes, in blocks of 64 KB of
+// address space found through a table at most a quarter full (a load's objects lie close
+// together, in a few regions far apart), so that an address outside every block, as most
+// released during a set are, is told at the first slot. Nothing here reads an object: a
+// member's memory is touched first by its own release.
+class TListedAddresses {
+public:
+    // False when it was there already.
+    bool Insert(uintptr_t p) {
+        TBlock* b = Find(p >> kBlockShift);
+        if (!b) b = Add(p >> kBlockShift);
+        uint64_t& w = b->Bits[(p >> 9) & (kWords - 1)];
+        const uint64_t bit = uint64_t(1) << ((p >> 3) & 63);
+        if (w & bit) return false;
+        w |= bit;
+        return true;
+    }
+    bool Contains(uintptr_t p) const {
+        const TBlock* b = Find(p >> kBlockShift);
+        return b && (b->Bits[(p >> 9) & (kWords - 1)] >> ((p >> 3) & 63) & 1u);
+    }
+    // True when it was there.
+    bool Erase(uintptr_t p) {
+        TBlock* b = Find(p >> kBlockShift);
+        if (!b) return false;
+        uint64_t& w = b->Bits[(p >> 9) & (kWords - 1)];
+        const uint64_t bit = uint64_t(1) << ((p >> 3) & 63);
+        if (!(w & bit)) return false;
+        w &= ~bit;
+        return true;
+    }
+
+private:
+    static constexpr int kBlockShift = 16;
+    static constexpr size_t kWords = (size_t(1) << kBlockShift) / 8 / 64;
+    struct TBlock {
+        uint64_t Bits[kWords] = {};
+    };
+    struct TSlot {
+        uintptr_t Key = 0;  // never 0 for a block of real objects
+        TBlock* Block = nullptr;
+    };
+    static size_t Hash(uintptr_t key) { return size_t(key * 0x9E3779B97F4A7C15ull >> 40); }
+    TBlock* Find(uintptr_t key) const {
+        if (FSlots.empty()) return nullptr;
+        const size_t mask = FSlots.size() - 1;
+        for (size_t k = Hash(key) & mask;; k = (k + 1) & mask) {
+            if (FSlots[k].Key == key) return FSlots[k].Block;
+            if (FSlots[k].Key == 0) return nullptr;
+        }
+    }
+    TBlock* Add(uintptr_t key) {
+        // One allocation each: a large one would be fresh pages, whose first touch costs more
+        // than the marking itself.
+        FBlocks.push_back(std::make_unique<TBlock>());
+        if (FBlocks.size() * 4 > FSlots.size()) {
+            std::vector<TSlot> old(std::max<size_t>(64, FSlots.size() * 2));
+            old.swap(FSlots);
+            for (const TSlot& s : old)
+                if (s.Key) Place(s);
+        }
+        Place({key, FBlocks.back().get()});
+        return FBlocks.back().get();
+    }
+    void Place(const TSlot& slot) {
+        const size_t mask = FSlots.size() - 1;
+        size_t k = Hash(slot.Key) & mask;
+        while (FSlots[k].Key) k = (k + 1) & mask;
+        FSlots[k] = slot;
+    }
+    std::vector<std::unique_ptr<TBlock>> FBlocks;
+    std::vector<TSlot> FSlots;  // open addressing by block
+};
+
+// One release of many objects at once, over the caller's lists (a load's release lists tens of
+// thousands: a copy of them was a fair part of its cost). A member released by another's release
+// leaves the set's addresses as it goes (TSuperXalObject::XalDestroy), so the set skips it;
+// an object listed twice is listed once.
 class TReleaseSet {
 public:
-    explicit TReleaseSet(TReleaseSet* outer, size_t expected) : FOuter(outer) {
-        FMembers.reserve(expected);
-        FGone.reserve(expected);
+    TReleaseSet(TReleaseSet* outer, const std::vector<TSuperXalObject*>& first, const std::vector<TSuperXalObject*>& then,
+                bool (*thenIf)(TSuperXalObject*))
+        : FOuter(outer), FLists{&first, &then}, FSize(first.size() + then.size()), FSkip((FSize + 63) / 64, 0) {
+        for (size_t i = 0; i < FSize; ++i) {
+            TSuperXalObject* o = At(i);
+            // The test is asked only of what is not listed yet: asking reads the object.
+            const bool asked = i >= first.size() && thenIf && o && !FListed.Contains(uintptr_t(o));
+            if (!o || (asked && !thenIf(o)) || !FListed.Insert(uintptr_t(o))) FSkip[i >> 6] |= uint64_t(1) << (i & 63);
+        }
     }
     TReleaseSet(const TReleaseSet&) = delete;
     TReleaseSet& operator=(const TReleaseSet&) = delete;
 
-    void Add(TSuperXalObject* o) {
-        if (o->HasAnyFlag(TSuperXalObject::FLAG_IN_RELEASE_SET)) {
-            // Without an outer set the bit is this set's own: listed twice.
-            if (!FOuter || Find(o) >= 0) return;
+    void ReleaseAll() {
+        for (size_t i = 0; i < FSize; ++i) {
+            if ((FSkip[i >> 6] >> (i & 63)) & 1u) continue;
+            TSuperXalObject* o = At(i);
+            if (!FListed.Erase(uintptr_t(o))) continue;
+            FCurrent = o;
+            XalFree(o);
         }
-        o->SetFlags(TSuperXalObject::FLAG_IN_RELEASE_SET, true);
-        FMembers.push_back(o);
-        FGone.push_back(0);
-        if (FSlots.empty()) return;
-        if (FMembers.size() * 2 > FSlots.size()) Rebuild();
-        else Place(o, uint32_t(FMembers.size() - 1));
+        FCurrent = nullptr;
     }
-    size_t Size() const { return FMembers.size(); }
-    // Member i unless it went meanwhile; it is then counted gone (the set releases it).
-    TSuperXalObject* Take(size_t i) {
-        if (FGone[i]) return nullptr;
-        FGone[i] = 1;
-        TSuperXalObject* o = FMembers[i];
-        if (!FOuter || !FOuter->HasInChain(o)) o->SetFlags(TSuperXalObject::FLAG_IN_RELEASE_SET, false);
-        return o;
-    }
-    // A member of this set or of an outer one is being released.
-    void Released(const TSuperXalObject* o) {
-        for (TReleaseSet* s = this; s; s = s->FOuter) {
-            const long i = s->Find(o);
-            if (i >= 0) s->FGone[size_t(i)] = 1;
-        }
-    }
-    // The members still alive (a release threw) leave this set, and keep the bit only for an outer
-    // set that has them.
-    void Close() {
-        for (size_t i = 0; i < FMembers.size(); ++i)
-            if (!FGone[i] && !(FOuter && FOuter->HasInChain(FMembers[i])))
-                FMembers[i]->SetFlags(TSuperXalObject::FLAG_IN_RELEASE_SET, false);
+    // An object is being released: it leaves this set and every outer one (the one a set
+    // releases itself has left it already).
+    void NoteGone(const TSuperXalObject* o) {
+        for (TReleaseSet* s = this; s; s = s->FOuter)
+            if (o != s->FCurrent) s->FListed.Erase(uintptr_t(o));
     }
     TReleaseSet* Outer() const { return FOuter; }
 
 private:
-    struct TSlot {
-        const TSuperXalObject* Key = nullptr;
-        uint32_t Index = 0;
-    };
-    static size_t Hash(const TSuperXalObject* o) { return size_t((uintptr_t(o) >> 4) * 0x9E3779B97F4A7C15ull >> 20); }
-
-    bool HasInChain(const TSuperXalObject* o) {
-        for (TReleaseSet* s = this; s; s = s->FOuter)
-            if (s->Find(o) >= 0) return true;
-        return false;
-    }
-    // The place of a member (gone or not), or -1.
-    long Find(const TSuperXalObject* o) {
-        if (FSlots.empty()) Rebuild();
-        const size_t mask = FSlots.size() - 1;
-        for (size_t k = Hash(o) & mask;; k = (k + 1) & mask) {
-            if (FSlots[k].Key == o) return long(FSlots[k].Index);
-            if (!FSlots[k].Key) return -1;
-        }
-    }
-    void Place(const TSuperXalObject* o, uint32_t index) {
-        const size_t mask = FSlots.size() - 1;
-        size_t k = Hash(o) & mask;
-        while (FSlots[k].Key) k = (k + 1) & mask;
-        FSlots[k] = {o, index};
-    }
-    // A table at most half full, holding the members listed so far.
-    void Rebuild() {
-        size_t cap = 16;
-        while (cap < FMembers.capacity() * 2) cap *= 2;
-        FSlots.assign(cap, TSlot{});
-        for (size_t i = 0; i < FMembers.size(); ++i) Place(FMembers[i], uint32_t(i));
+    TSuperXalObject* At(size_t i) const {
+        const size_t n = FLists[0]->size();
+        return i < n ? (*FLists[0])[i] : (*FLists[1])[i - n];
     }
 
     TReleaseSet* FOuter;
-    std::vector<TSuperXalObject*> FMembers;
-    std::vector<uint8_t> FGone;
-    std::vector<TSlot> FSlots;  // open addressing over the members' addresses, built on demand
+    const std::vector<TSuperXalObject*>* FLists[2];
+    size_t FSize;
+    std::vector<uint64_t> FSkip;  // per place: nil or listed before
+    TListedAddresses FListed;
+    const TSuperXalObject* FCurrent = nullptr;  // the member this set is releasing
 };
 
 // The innermost release of a set that runs.
@@ -241,34 +276,27 @@ TReleaseSet*& ActiveReleaseSet() {
     static TReleaseSet* active = nullptr;
     return active;
 }
-
-void NoteSetMemberReleased(TSuperXalObject* o) {
-    o->SetFlags(TSuperXalObject::FLAG_IN_RELEASE_SET, false);
-    if (TReleaseSet* s = ActiveReleaseSet()) s->Released(o);
-}
 }  // namespace
 
-void XalFreeEachOnce(const std::vector<TSuperXalObject*>& objects) {
-    TReleaseSet set(ActiveReleaseSet(), objects.size());
-    for (TSuperXalObject* o : objects)
-        if (o) set.Add(o);
+void XalFreeEachOnce(const std::vector<TSuperXalObject*>& first, const std::vector<TSuperXalObject*>& then,
+                     bool (*thenIf)(TSuperXalObject* o)) {
+    TReleaseSet set(ActiveReleaseSet(), first, then, thenIf);
     struct TActive {
         TReleaseSet& Set;
         explicit TActive(TReleaseSet& s) : Set(s) { ActiveReleaseSet() = &s; }
-        ~TActive() {
-            Set.Close();
-            ActiveReleaseSet() = Set.Outer();
-        }
+        ~TActive() { ActiveReleaseSet() = Set.Outer(); }
     } active(set);
-    for (size_t i = 0; i < set.Size(); ++i)
-        if (TSuperXalObject* o = set.Take(i)) XalFree(o);
+    set.ReleaseAll();
+}
+
+void XalFreeEachOnce(const std::vector<TSuperXalObject*>& objects) {
+    static const std::vector<TSuperXalObject*> none;
+    XalFreeEachOnce(objects, none, nullptr);
 }
 
 void TSuperXalObject::XalDestroy() {
-    if (FFlags & (FLAG_RELEASE_WATCHED | FLAG_IN_RELEASE_SET)) {
-        if (FFlags & FLAG_IN_RELEASE_SET) NoteSetMemberReleased(this);
-        if (FFlags & FLAG_RELEASE_WATCHED) RunReleaseWatch(this);
-    }
+    if (TReleaseSet* set = ActiveReleaseSet()) set->NoteGone(this);
+    if (FFlags & FLAG_RELEASE_WATCHED) RunReleaseWatch(this);
     if (FFlags & FLAG_IN_QDL_DATABASE) XalForgetFromDatabase(this);
     // Cheapest tests first: most releases happen with no collector installed.
     const bool immediate = !gDeferredHandler || (FFlags & FLAG_FROM_PILE) || XalIsImmediateFreeMode();

@@ -50,9 +50,6 @@ public:
         FLAG_FROM_PILE = 0x80,
         // Something may watch its release (XalWatchRelease): only such objects look the watchers up.
         FLAG_RELEASE_WATCHED = 0x200,
-        // A member of a release of many objects at once (XalFreeEachOnce) not yet released:
-        // only such objects look themselves up in that release.
-        FLAG_IN_RELEASE_SET = 0x1000,
     };
 
     TSuperXalObject();
@@ -222,12 +219,6 @@ public:
 private:
     TSuperXalObject* FObject;
 };
-
-// Releases each listed object once, in order: one released meanwhile by another's release (a
-// part dropping the last reference to its index buffer, a texture its levels, an owned
-// property's value) is skipped, and an object listed twice goes once. Nests: a release in the
-// middle may release a set of its own.
-void XalFreeEachOnce(const std::vector<TSuperXalObject*>& objects);
 
 // Calls the class's RegisterQDLTypeInfo the first time only.
 void RegisterQDLTypeInfoOnce(TXalClassRef cls);

@@ -347,15 +347,18 @@ void TQDLLoadInstance::ReleaseResources() {
 
 void ReleaseLoadedText(TQDLLoadInstance* instance) {
     // One set: a definition that is also a built object (or that a list owns) goes once. The
-    // class descriptors answer "group or template" without a cast over virtual bases.
-    const TXalClassRef group = TGroupeSemantique::StaticClass(), layout = TMemQDLTemplate::StaticClass();
-    std::vector<TSuperXalObject*> set;
-    set.reserve(instance->LoadedObjects.size() + 16);
-    for (TSuperXalObject* o : instance->LoadedObjects)
-        if (!instance->IsOwnedByContainer(o)) set.push_back(o);
-    for (TSuperXalObject* o : instance->TopLevelObjects) {
-        const TXalClassRef cls = o ? o->GetClassType() : nullptr;
-        if (cls && (cls->InheritsFrom(group) || cls->InheritsFrom(layout))) set.push_back(o);
+    // class descriptors answer "group or template" without a cast over virtual bases, and only
+    // for a top-level object that was not built.
+    const auto isDefinition = [](TSuperXalObject* o) {
+        const TXalClassRef cls = o->GetClassType();
+        return cls->InheritsFrom(TGroupeSemantique::StaticClass()) || cls->InheritsFrom(TMemQDLTemplate::StaticClass());
+    };
+    if (!instance->HasObjectsOwnedByContainers()) {
+        XalFreeEachOnce(instance->LoadedObjects, instance->TopLevelObjects, isDefinition);
+        return;
     }
-    XalFreeEachOnce(set);
+    std::vector<TSuperXalObject*> loaded;
+    for (TSuperXalObject* o : instance->LoadedObjects)
+        if (!instance->IsOwnedByContainer(o)) loaded.push_back(o);
+    XalFreeEachOnce(loaded, instance->TopLevelObjects, isDefinition);
 }

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "foundation/object/ReleaseSet.h"
 #include "foundation/object/SuperXalObject.h"
 #include "qdl/save/QDLDatabase_SaveQDLBinTxtHelper.h"
 
@@ -38,9 +39,8 @@ public:
     // A loaded object that a list or map owns: it stays among the loaded objects (it gets its
     // load notifications), but its container releases it, never ReleaseLoadedText.
     void NoteOwnedByContainer(TSuperXalObject* o) { FOwnedByContainers.insert(o); }
-    bool IsOwnedByContainer(TSuperXalObject* o) const {
-        return !FOwnedByContainers.empty() && FOwnedByContainers.count(o) != 0;
-    }
+    bool IsOwnedByContainer(TSuperXalObject* o) const { return FOwnedByContainers.count(o) != 0; }
+    bool HasObjectsOwnedByContainers() const { return !FOwnedByContainers.empty(); }
     // For a list an extra property copies (it declares nothing of its items): the container
     // keeps the typed values made for it, the objects and lists in it are the load's again, as
     // anything a property only refers to.

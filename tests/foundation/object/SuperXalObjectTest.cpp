@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "foundation/containers/NewList.h"
+#include "foundation/object/ReleaseSet.h"
 #include "foundation/object/SuperXalObject.h"
 #include "foundation/object/XalEnum.h"
 
@@ -315,8 +316,8 @@ TEST(SuperXalObject, ReleasingASetFreesEachObjectOnce) {
     EXPECT_EQ(TProbe::ReleaseCount, 5) << "plain, both owned values, shared and innerOnly, once each";
 }
 
-// An object a set's release did not free (it only dropped a hold) leaves the set unmarked: a
-// later set releases it.
+// An object a set's release did not free (it only dropped a hold) is an ordinary object
+// afterwards: a later set releases it.
 TEST(SuperXalObject, AnObjectASetDidNotFreeIsAnOrdinaryObjectAfterwards) {
     TProbe::ReleaseCount = 0;
     auto* held = XalNew<THeld>();
@@ -324,9 +325,30 @@ TEST(SuperXalObject, AnObjectASetDidNotFreeIsAnOrdinaryObjectAfterwards) {
     auto* other = XalNew<TProbe>();
     XalFreeEachOnce({held, held, other});
     EXPECT_EQ(TProbe::ReleaseCount, 1);
-    EXPECT_FALSE(held->HasAnyFlag(TSuperXalObject::FLAG_IN_RELEASE_SET));
     TXalReleaseSpy heldGone(held);
     XalFreeEachOnce({held});
     EXPECT_TRUE(heldGone.Released());
     EXPECT_EQ(TProbe::ReleaseCount, 2);
+}
+
+// The second list joins the set only where its test accepts, and the test is asked only of an
+// object the first list does not hold (asking reads the object).
+TEST(SuperXalObject, ASetsSecondListIsTestedOnlyWhereTheFirstDoesNotListIt) {
+    static std::vector<TSuperXalObject*> asked;
+    static TSuperXalObject* accepted = nullptr;
+    asked.clear();
+    TProbe::ReleaseCount = 0;
+    auto* a = XalNew<TProbe>();
+    auto* b = XalNew<TProbe>();
+    auto* c = XalNew<TProbe>();
+    accepted = b;
+    XalFreeEachOnce({a}, {a, b, nullptr, c}, [](TSuperXalObject* o) {
+        asked.push_back(o);
+        return o == accepted;
+    });
+    EXPECT_EQ(asked, (std::vector<TSuperXalObject*>{b, c}));
+    EXPECT_EQ(TProbe::ReleaseCount, 2);
+    TXalReleaseSpy cGone(c);
+    XalFree(c);
+    EXPECT_TRUE(cGone.Released());
 }
