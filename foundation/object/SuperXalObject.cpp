@@ -4,7 +4,6 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "foundation/memory/ObjectMemory.h"
@@ -78,24 +77,21 @@ void RunReleaseWatch(TSuperXalObject* o) {
     for (TReleaseWatchHook h : hooks) h(o);
 }
 
-// The spies of each watched object, and the spies whose object was released: released-ness
+// The spies of each watched object, by the place where each keeps its object. Released-ness
 // belongs to a spy, not to an address, so two spies of one object and a new object at a freed
-// one's address each keep their own answer.
-// A set: a release of many watched objects (XalFreeEachOnce) asks and forgets one spy each, so a
-// list made every answer a walk over all the others.
-struct TSpyState {
-    std::unordered_multimap<const TSuperXalObject*, const TXalReleaseSpy*> Watching;
-    std::unordered_set<const TXalReleaseSpy*> Released;
-};
-TSpyState& Spies() {
-    static TSpyState state;
-    return state;
+// one's address each keep their own answer: the release marks the pointer each spy holds (its
+// low bit; objects are aligned), and the spy forgets it.
+using TSpyMap = std::unordered_multimap<const TSuperXalObject*, TSuperXalObject**>;
+TSpyMap& Spies() {
+    static TSpyMap spies;
+    return spies;
 }
+constexpr uintptr_t kSpyReleased = 1;
 void SpyHook(TSuperXalObject* o) {
-    TSpyState& s = Spies();
-    auto [b, e] = s.Watching.equal_range(o);
-    for (auto it = b; it != e; ++it) s.Released.insert(it->second);
-    s.Watching.erase(b, e);
+    TSpyMap& s = Spies();
+    auto [b, e] = s.equal_range(o);
+    for (auto it = b; it != e; ++it) *it->second = reinterpret_cast<TSuperXalObject*>(uintptr_t(o) | kSpyReleased);
+    s.erase(b, e);
 }
 }  // namespace
 
@@ -123,25 +119,23 @@ bool XalIsReleaseWatched(const TSuperXalObject* o) { return gReleaseWatch && gRe
 
 TXalReleaseSpy::TXalReleaseSpy(TSuperXalObject* o) : FObject(o) {
     if (!o) return;
-    Spies().Watching.emplace(o, this);
+    Spies().emplace(o, &FObject);
     XalWatchRelease(o, &SpyHook);
 }
 
-bool TXalReleaseSpy::Released() const {
-    return Spies().Released.count(this) != 0;
-}
+bool TXalReleaseSpy::Released() const { return (uintptr_t(FObject) & kSpyReleased) != 0; }
 
 TXalReleaseSpy::~TXalReleaseSpy() {
-    TSpyState& s = Spies();
-    if (s.Released.erase(this) != 0) return;
-    auto [b, e] = s.Watching.equal_range(FObject);
+    if (!FObject || Released()) return;
+    TSpyMap& s = Spies();
+    auto [b, e] = s.equal_range(FObject);
     for (auto it = b; it != e; ++it)
-        if (it->second == this) {
-            s.Watching.erase(it);
+        if (it->second == &FObject) {
+            s.erase(it);
             break;
         }
     // The last spy of a live object takes the hook away.
-    if (FObject && s.Watching.count(FObject) == 0) XalUnwatchRelease(FObject, &SpyHook);
+    if (s.count(FObject) == 0) XalUnwatchRelease(FObject, &SpyHook);
 }
 
 // ---- release of a set, each once ----
@@ -256,6 +250,7 @@ public:
             if (o != s->FCurrent) s->FListed.Erase(uintptr_t(o));
     }
     TReleaseSet* Outer() const { return FOuter; }
+    bool IsOnlyReleasing(const TSuperXalObject* o) const { return o == FCurrent && !FOuter; }
 
 private:
     TSuperXalObject* At(size_t i) const {
@@ -295,7 +290,8 @@ void XalFreeEachOnce(const std::vector<TSuperXalObject*>& objects) {
 }
 
 void TSuperXalObject::XalDestroy() {
-    if (TReleaseSet* set = ActiveReleaseSet()) set->NoteGone(this);
+    // The member a set releases itself has left it already (unless an outer set lists it too).
+    if (TReleaseSet* set = ActiveReleaseSet(); set && !set->IsOnlyReleasing(this)) set->NoteGone(this);
     if (FFlags & FLAG_RELEASE_WATCHED) RunReleaseWatch(this);
     if (FFlags & FLAG_IN_QDL_DATABASE) XalForgetFromDatabase(this);
     // Cheapest tests first: most releases happen with no collector installed.
