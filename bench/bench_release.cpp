@@ -6,7 +6,7 @@
 // release cost before it tracked that). Both run in paired rounds, each side in a fresh process
 // on the same loaded text; only the release is timed. A release of a set in which every record
 // is listed twice and the weapons are listed beside their holders is timed as well, so the once
-// rule is measured where it works.
+// rule is measured where it works. The ours-and-bare rounds then run again warm, in one process.
 
 #include <benchmark/benchmark.h>
 
@@ -177,6 +177,20 @@ void Summary() {
                 ratio > 0 && ratio <= kGoal ? "yes" : "NO");
     std::printf("%-44s | %8.2f | %9.2f | %-20s | %s\n", "set listed twice, weapons too (information)",
                 t.Median("twice") * 1e3, t.Median("bare") * 1e3, RatioText(t, "twice", "bare").c_str(), "-");
+
+    // The same rounds warm, in this process (a program that loads and releases often).
+    TPairedTimes w;
+    w.Names = {"ours", "bare"};
+    w.Seconds.assign(2, {});
+    for (int round = 0; round < kRounds * 2; ++round)
+        for (int k = 0; k < 2; ++k) {
+            const int side = round % 2 ? 1 - k : k;
+            w.Seconds[size_t(side)].push_back(side == 0 ? Ours() : BareXalFree());
+        }
+    const std::vector<double> wr = w.Ratios("ours", "bare");
+    const double warm = wr.empty() ? -1 : MedianOf(wr);
+    std::printf("%-44s | %8.2f | %9.2f | %-20s | %s\n", "warm, one process: <= 1.10", w.Median("ours") * 1e3,
+                w.Median("bare") * 1e3, RatioText(w, "ours", "bare").c_str(), warm > 0 && warm <= kGoal ? "yes" : "NO");
 }
 
 }  // namespace
