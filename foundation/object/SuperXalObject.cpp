@@ -149,21 +149,23 @@ class TListedAddresses {
 public:
     // False when it was there already.
     bool Insert(uintptr_t p) {
-        TBlock* b = Find(p >> kBlockShift);
-        if (!b) b = Add(p >> kBlockShift);
+        TBlock* b = Cached(p >> kBlockShift, FListing);
+        if (!b) b = FListing.Block = Add(p >> kBlockShift);
         uint64_t& w = b->Bits[(p >> 9) & (kWords - 1)];
         const uint64_t bit = uint64_t(1) << ((p >> 3) & 63);
         if (w & bit) return false;
         w |= bit;
         return true;
     }
-    bool Contains(uintptr_t p) const {
-        const TBlock* b = Find(p >> kBlockShift);
+    bool Contains(uintptr_t p) {
+        const TBlock* b = Cached(p >> kBlockShift, FListing);
         return b && (b->Bits[(p >> 9) & (kWords - 1)] >> ((p >> 3) & 63) & 1u);
     }
-    // True when it was there.
-    bool Erase(uintptr_t p) {
-        TBlock* b = Find(p >> kBlockShift);
+    // True when it was there; `taking` tells the set's own walk from the releases it causes,
+    // which each keep the block they met last (a walk goes block by block, the releases of
+    // what members own elsewhere). Blocks are all made before the first erase.
+    bool Erase(uintptr_t p, bool taking) {
+        TBlock* b = Cached(p >> kBlockShift, taking ? FTaking : FOthers);
         if (!b) return false;
         uint64_t& w = b->Bits[(p >> 9) & (kWords - 1)];
         const uint64_t bit = uint64_t(1) << ((p >> 3) & 63);
@@ -182,7 +184,15 @@ private:
         uintptr_t Key = 0;  // never 0 for a block of real objects
         TBlock* Block = nullptr;
     };
+    struct TLast {
+        uintptr_t Key = 0;
+        TBlock* Block = nullptr;
+    };
     static size_t Hash(uintptr_t key) { return size_t(key * 0x9E3779B97F4A7C15ull >> 40); }
+    TBlock* Cached(uintptr_t key, TLast& last) const {
+        if (last.Key != key) last = {key, Find(key)};
+        return last.Block;
+    }
     TBlock* Find(uintptr_t key) const {
         if (FSlots.empty()) return nullptr;
         const size_t mask = FSlots.size() - 1;
@@ -212,6 +222,7 @@ private:
     }
     std::vector<std::unique_ptr<TBlock>> FBlocks;
     std::vector<TSlot> FSlots;  // open addressing by block
+    TLast FListing, FTaking, FOthers;
 };
 
 // One release of many objects at once, over the caller's lists (a load's release lists tens of
@@ -237,7 +248,7 @@ public:
         for (size_t i = 0; i < FSize; ++i) {
             if ((FSkip[i >> 6] >> (i & 63)) & 1u) continue;
             TSuperXalObject* o = At(i);
-            if (!FListed.Erase(uintptr_t(o))) continue;
+            if (!FListed.Erase(uintptr_t(o), true)) continue;
             FCurrent = o;
             XalFree(o);
         }
@@ -247,7 +258,7 @@ public:
     // releases itself has left it already).
     void NoteGone(const TSuperXalObject* o) {
         for (TReleaseSet* s = this; s; s = s->FOuter)
-            if (o != s->FCurrent) s->FListed.Erase(uintptr_t(o));
+            if (o != s->FCurrent) s->FListed.Erase(uintptr_t(o), false);
     }
     TReleaseSet* Outer() const { return FOuter; }
     bool IsOnlyReleasing(const TSuperXalObject* o) const { return o == FCurrent && !FOuter; }
