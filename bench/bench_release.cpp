@@ -166,7 +166,10 @@ BENCHMARK(BM_ReleaseLoadedText)->Unit(benchmark::kMillisecond)->Iterations(5);
 void Summary() {
     Setup();
     (void)Text();
-    const TPairedTimes t = RunPairedRounds({{"ours", Ours}, {"bare", BareXalFree}, {"twice", OursListedTwice}}, kRounds);
+    // Two sides a run: with three, the middle one (always the same) ran in other conditions than
+    // the two that took turns first and last (a bare XalFree against itself read 1.09).
+    const TPairedTimes t = RunPairedRounds({{"ours", Ours}, {"bare", BareXalFree}}, kRounds);
+    const TPairedTimes t2 = RunPairedRounds({{"twice", OursListedTwice}, {"bare", BareXalFree}}, kRounds);
     const std::vector<double> r = t.Ratios("ours", "bare");
     const double ratio = r.empty() ? -1 : MedianOf(r);
     std::printf("\nrelease of %d loaded objects, %d paired rounds, each side in a fresh process (CPU ms, medians)\n",
@@ -176,7 +179,7 @@ void Summary() {
                 t.Median("ours") * 1e3, t.Median("bare") * 1e3, RatioText(t, "ours", "bare").c_str(),
                 ratio > 0 && ratio <= kGoal ? "yes" : "NO");
     std::printf("%-44s | %8.2f | %9.2f | %-20s | %s\n", "set listed twice, weapons too (information)",
-                t.Median("twice") * 1e3, t.Median("bare") * 1e3, RatioText(t, "twice", "bare").c_str(), "-");
+                t2.Median("twice") * 1e3, t2.Median("bare") * 1e3, RatioText(t2, "twice", "bare").c_str(), "-");
 
     // The same rounds warm, in this process (a program that loads and releases often).
     TPairedTimes w;
