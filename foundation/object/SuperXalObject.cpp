@@ -1,13 +1,14 @@
 #include "foundation/object/SuperXalObject.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "foundation/memory/ObjectMemory.h"
 #include "foundation/object/ObjectPropertyExplorer.h"
+#include "foundation/object/ReleaseSet.h"
 #include "foundation/memory/PileAlloc.h"
 
 namespace {
@@ -76,24 +77,21 @@ void RunReleaseWatch(TSuperXalObject* o) {
     for (TReleaseWatchHook h : hooks) h(o);
 }
 
-// The spies of each watched object, and the spies whose object was released: released-ness
+// The spies of each watched object, by the place where each keeps its object. Released-ness
 // belongs to a spy, not to an address, so two spies of one object and a new object at a freed
-// one's address each keep their own answer.
-// A set: a release of many watched objects (XalFreeEachOnce) asks and forgets one spy each, so a
-// list made every answer a walk over all the others.
-struct TSpyState {
-    std::unordered_multimap<const TSuperXalObject*, const TXalReleaseSpy*> Watching;
-    std::unordered_set<const TXalReleaseSpy*> Released;
-};
-TSpyState& Spies() {
-    static TSpyState state;
-    return state;
+// one's address each keep their own answer: the release marks the pointer each spy holds (its
+// low bit; objects are aligned), and the spy forgets it.
+using TSpyMap = std::unordered_multimap<const TSuperXalObject*, TSuperXalObject**>;
+TSpyMap& Spies() {
+    static TSpyMap spies;
+    return spies;
 }
+constexpr uintptr_t kSpyReleased = 1;
 void SpyHook(TSuperXalObject* o) {
-    TSpyState& s = Spies();
-    auto [b, e] = s.Watching.equal_range(o);
-    for (auto it = b; it != e; ++it) s.Released.insert(it->second);
-    s.Watching.erase(b, e);
+    TSpyMap& s = Spies();
+    auto [b, e] = s.equal_range(o);
+    for (auto it = b; it != e; ++it) *it->second = reinterpret_cast<TSuperXalObject*>(uintptr_t(o) | kSpyReleased);
+    s.erase(b, e);
 }
 }  // namespace
 
@@ -121,28 +119,190 @@ bool XalIsReleaseWatched(const TSuperXalObject* o) { return gReleaseWatch && gRe
 
 TXalReleaseSpy::TXalReleaseSpy(TSuperXalObject* o) : FObject(o) {
     if (!o) return;
-    Spies().Watching.emplace(o, this);
+    Spies().emplace(o, &FObject);
     XalWatchRelease(o, &SpyHook);
 }
 
-bool TXalReleaseSpy::Released() const {
-    return Spies().Released.count(this) != 0;
-}
+bool TXalReleaseSpy::Released() const { return (uintptr_t(FObject) & kSpyReleased) != 0; }
 
 TXalReleaseSpy::~TXalReleaseSpy() {
-    TSpyState& s = Spies();
-    if (s.Released.erase(this) != 0) return;
-    auto [b, e] = s.Watching.equal_range(FObject);
+    if (!FObject || Released()) return;
+    TSpyMap& s = Spies();
+    auto [b, e] = s.equal_range(FObject);
     for (auto it = b; it != e; ++it)
-        if (it->second == this) {
-            s.Watching.erase(it);
+        if (it->second == &FObject) {
+            s.erase(it);
             break;
         }
     // The last spy of a live object takes the hook away.
-    if (FObject && s.Watching.count(FObject) == 0) XalUnwatchRelease(FObject, &SpyHook);
+    if (s.count(FObject) == 0) XalUnwatchRelease(FObject, &SpyHook);
+}
+
+// ---- release of a set, each once ----
+namespace {
+// The listed objects not yet gone, by address: one bit per 8 bytes, in blocks of 64 KB of
+// address space found through a table at most a quarter full (a load's objects lie close
+// together, in a few regions far apart), so that an address outside every block, as most
+// released during a set are, is told at the first slot. Nothing here reads an object: a
+// member's memory is touched first by its own release.
+class TListedAddresses {
+public:
+    // False when it was there already.
+    bool Insert(uintptr_t p) {
+        TBlock* b = Cached(p >> kBlockShift, FListing);
+        if (!b) b = FListing.Block = Add(p >> kBlockShift);
+        uint64_t& w = b->Bits[(p >> 9) & (kWords - 1)];
+        const uint64_t bit = uint64_t(1) << ((p >> 3) & 63);
+        if (w & bit) return false;
+        w |= bit;
+        return true;
+    }
+    bool Contains(uintptr_t p) {
+        const TBlock* b = Cached(p >> kBlockShift, FListing);
+        return b && (b->Bits[(p >> 9) & (kWords - 1)] >> ((p >> 3) & 63) & 1u);
+    }
+    // True when it was there; `taking` tells the set's own walk from the releases it causes,
+    // which each keep the block they met last (a walk goes block by block, the releases of
+    // what members own elsewhere). Blocks are all made before the first erase.
+    bool Erase(uintptr_t p, bool taking) {
+        TBlock* b = Cached(p >> kBlockShift, taking ? FTaking : FOthers);
+        if (!b) return false;
+        uint64_t& w = b->Bits[(p >> 9) & (kWords - 1)];
+        const uint64_t bit = uint64_t(1) << ((p >> 3) & 63);
+        if (!(w & bit)) return false;
+        w &= ~bit;
+        return true;
+    }
+
+private:
+    static constexpr int kBlockShift = 16;
+    static constexpr size_t kWords = (size_t(1) << kBlockShift) / 8 / 64;
+    struct TBlock {
+        uint64_t Bits[kWords] = {};
+    };
+    struct TSlot {
+        uintptr_t Key = 0;  // never 0 for a block of real objects
+        TBlock* Block = nullptr;
+    };
+    struct TLast {
+        uintptr_t Key = 0;
+        TBlock* Block = nullptr;
+    };
+    static size_t Hash(uintptr_t key) { return size_t(key * 0x9E3779B97F4A7C15ull >> 40); }
+    TBlock* Cached(uintptr_t key, TLast& last) const {
+        if (last.Key != key) last = {key, Find(key)};
+        return last.Block;
+    }
+    TBlock* Find(uintptr_t key) const {
+        if (FSlots.empty()) return nullptr;
+        const size_t mask = FSlots.size() - 1;
+        for (size_t k = Hash(key) & mask;; k = (k + 1) & mask) {
+            if (FSlots[k].Key == key) return FSlots[k].Block;
+            if (FSlots[k].Key == 0) return nullptr;
+        }
+    }
+    TBlock* Add(uintptr_t key) {
+        // One allocation each: a large one would be fresh pages, whose first touch costs more
+        // than the marking itself.
+        FBlocks.push_back(std::make_unique<TBlock>());
+        if (FBlocks.size() * 4 > FSlots.size()) {
+            std::vector<TSlot> old(std::max<size_t>(64, FSlots.size() * 2));
+            old.swap(FSlots);
+            for (const TSlot& s : old)
+                if (s.Key) Place(s);
+        }
+        Place({key, FBlocks.back().get()});
+        return FBlocks.back().get();
+    }
+    void Place(const TSlot& slot) {
+        const size_t mask = FSlots.size() - 1;
+        size_t k = Hash(slot.Key) & mask;
+        while (FSlots[k].Key) k = (k + 1) & mask;
+        FSlots[k] = slot;
+    }
+    std::vector<std::unique_ptr<TBlock>> FBlocks;
+    std::vector<TSlot> FSlots;  // open addressing by block
+    TLast FListing, FTaking, FOthers;
+};
+
+// One release of many objects at once, over the caller's lists (a load's release lists tens of
+// thousands: a copy of them was a fair part of its cost). A member released by another's release
+// leaves the set's addresses as it goes (TSuperXalObject::XalDestroy), so the set skips it;
+// an object listed twice is listed once.
+class TReleaseSet {
+public:
+    TReleaseSet(TReleaseSet* outer, const std::vector<TSuperXalObject*>& first, const std::vector<TSuperXalObject*>& then,
+                bool (*thenIf)(TSuperXalObject*))
+        : FOuter(outer), FLists{&first, &then}, FSize(first.size() + then.size()), FSkip((FSize + 63) / 64, 0) {
+        for (size_t i = 0; i < FSize; ++i) {
+            TSuperXalObject* o = At(i);
+            // The test is asked only of what is not listed yet: asking reads the object.
+            const bool asked = i >= first.size() && thenIf && o && !FListed.Contains(uintptr_t(o));
+            if (!o || (asked && !thenIf(o)) || !FListed.Insert(uintptr_t(o))) FSkip[i >> 6] |= uint64_t(1) << (i & 63);
+        }
+    }
+    TReleaseSet(const TReleaseSet&) = delete;
+    TReleaseSet& operator=(const TReleaseSet&) = delete;
+
+    void ReleaseAll() {
+        for (size_t i = 0; i < FSize; ++i) {
+            if ((FSkip[i >> 6] >> (i & 63)) & 1u) continue;
+            TSuperXalObject* o = At(i);
+            if (!FListed.Erase(uintptr_t(o), true)) continue;
+            FCurrent = o;
+            XalFree(o);
+        }
+        FCurrent = nullptr;
+    }
+    // An object is being released: it leaves this set and every outer one (the one a set
+    // releases itself has left it already).
+    void NoteGone(const TSuperXalObject* o) {
+        for (TReleaseSet* s = this; s; s = s->FOuter)
+            if (o != s->FCurrent) s->FListed.Erase(uintptr_t(o), false);
+    }
+    TReleaseSet* Outer() const { return FOuter; }
+    bool IsOnlyReleasing(const TSuperXalObject* o) const { return o == FCurrent && !FOuter; }
+
+private:
+    TSuperXalObject* At(size_t i) const {
+        const size_t n = FLists[0]->size();
+        return i < n ? (*FLists[0])[i] : (*FLists[1])[i - n];
+    }
+
+    TReleaseSet* FOuter;
+    const std::vector<TSuperXalObject*>* FLists[2];
+    size_t FSize;
+    std::vector<uint64_t> FSkip;  // per place: nil or listed before
+    TListedAddresses FListed;
+    const TSuperXalObject* FCurrent = nullptr;  // the member this set is releasing
+};
+
+// The innermost release of a set that runs.
+TReleaseSet*& ActiveReleaseSet() {
+    static TReleaseSet* active = nullptr;
+    return active;
+}
+}  // namespace
+
+void XalFreeEachOnce(const std::vector<TSuperXalObject*>& first, const std::vector<TSuperXalObject*>& then,
+                     bool (*thenIf)(TSuperXalObject* o)) {
+    TReleaseSet set(ActiveReleaseSet(), first, then, thenIf);
+    struct TActive {
+        TReleaseSet& Set;
+        explicit TActive(TReleaseSet& s) : Set(s) { ActiveReleaseSet() = &s; }
+        ~TActive() { ActiveReleaseSet() = Set.Outer(); }
+    } active(set);
+    set.ReleaseAll();
+}
+
+void XalFreeEachOnce(const std::vector<TSuperXalObject*>& objects) {
+    static const std::vector<TSuperXalObject*> none;
+    XalFreeEachOnce(objects, none, nullptr);
 }
 
 void TSuperXalObject::XalDestroy() {
+    // The member a set releases itself has left it already (unless an outer set lists it too).
+    if (TReleaseSet* set = ActiveReleaseSet(); set && !set->IsOnlyReleasing(this)) set->NoteGone(this);
     if (FFlags & FLAG_RELEASE_WATCHED) RunReleaseWatch(this);
     if (FFlags & FLAG_IN_QDL_DATABASE) XalForgetFromDatabase(this);
     // Cheapest tests first: most releases happen with no collector installed.

@@ -346,28 +346,19 @@ void TQDLLoadInstance::ReleaseResources() {
 }
 
 void ReleaseLoadedText(TQDLLoadInstance* instance) {
-    const std::unordered_set<TSuperXalObject*> built(instance->LoadedObjects.begin(), instance->LoadedObjects.end());
-    std::vector<TSuperXalObject*> definitions;
-    for (TSuperXalObject* o : instance->TopLevelObjects)
-        if (!built.count(o) && (dynamic_cast<TGroupeSemantique*>(o) || dynamic_cast<TMemQDLTemplate*>(o)))
-            definitions.push_back(o);
+    // One set: a definition that is also a built object (or that a list owns) goes once. The
+    // class descriptors answer "group or template" without a cast over virtual bases, and only
+    // for a top-level object that was not built.
+    const auto isDefinition = [](TSuperXalObject* o) {
+        const TXalClassRef cls = o->GetClassType();
+        return cls->InheritsFrom(TGroupeSemantique::StaticClass()) || cls->InheritsFrom(TMemQDLTemplate::StaticClass());
+    };
+    if (!instance->HasObjectsOwnedByContainers()) {
+        XalFreeEachOnce(instance->LoadedObjects, instance->TopLevelObjects, isDefinition);
+        return;
+    }
     std::vector<TSuperXalObject*> loaded;
     for (TSuperXalObject* o : instance->LoadedObjects)
         if (!instance->IsOwnedByContainer(o)) loaded.push_back(o);
-    XalFreeEachOnce(loaded);
-    for (TSuperXalObject* o : definitions) XalFree(o);
-}
-
-void XalFreeEachOnce(const std::vector<TSuperXalObject*>& objects) {
-    // A spy on each (once) sees what another's release takes with it.
-    std::vector<std::unique_ptr<TXalReleaseSpy>> spies;
-    std::unordered_set<TSuperXalObject*> seen;
-    std::vector<std::pair<TSuperXalObject*, TXalReleaseSpy*>> order;
-    for (TSuperXalObject* o : objects) {
-        if (!o || !seen.insert(o).second) continue;
-        spies.push_back(std::make_unique<TXalReleaseSpy>(o));
-        order.emplace_back(o, spies.back().get());
-    }
-    for (auto& [o, spy] : order)
-        if (!spy->Released()) XalFree(o);
+    XalFreeEachOnce(loaded, instance->TopLevelObjects, isDefinition);
 }

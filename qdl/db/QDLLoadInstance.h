@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "foundation/object/ReleaseSet.h"
 #include "foundation/object/SuperXalObject.h"
 #include "qdl/save/QDLDatabase_SaveQDLBinTxtHelper.h"
 
@@ -39,6 +40,7 @@ public:
     // load notifications), but its container releases it, never ReleaseLoadedText.
     void NoteOwnedByContainer(TSuperXalObject* o) { FOwnedByContainers.insert(o); }
     bool IsOwnedByContainer(TSuperXalObject* o) const { return FOwnedByContainers.count(o) != 0; }
+    bool HasObjectsOwnedByContainers() const { return !FOwnedByContainers.empty(); }
     // For a list an extra property copies (it declares nothing of its items): the container
     // keeps the typed values made for it, the objects and lists in it are the load's again, as
     // anything a property only refers to.
@@ -149,7 +151,3 @@ private:
 // top-level object is also a built one: the top-level list is read while all are alive, and
 // each object goes once. The instance itself stays to its owner.
 void ReleaseLoadedText(TQDLLoadInstance* instance);
-// Releases each listed object once, in order: one released meanwhile by another's release (a
-// part dropping the last reference to its index buffer, a texture its levels) is skipped, and
-// an object listed twice goes once.
-void XalFreeEachOnce(const std::vector<TSuperXalObject*>& objects);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "foundation/containers/NewList.h"
+#include "foundation/object/ReleaseSet.h"
 #include "foundation/object/SuperXalObject.h"
 #include "foundation/object/XalEnum.h"
 
@@ -62,8 +63,32 @@ public:
     }
 };
 
+// Its release releases a set of its own (a loader's instance releasing what it loaded).
+class TSetHolder : public TSuperXalObject {
+    XAL_CLASS(TSetHolder, TSuperXalObject)
+public:
+    void ReleaseResources() override {
+        XalFreeEachOnce(FInner);
+        TSuperXalObject::ReleaseResources();
+    }
+    std::vector<TSuperXalObject*> FInner;
+};
+
+// A release that only drops a hold while one is left (as a shared node does).
+class THeld : public TProbe {
+    XAL_CLASS(THeld, TProbe)
+public:
+    void XalDestroy() override {
+        if (FHolds > 0) --FHolds;
+        else TProbe::XalDestroy();
+    }
+    int FHolds = 0;
+};
+
 }  // namespace
 
+XAL_IMPLEMENT_CLASS(TSetHolder)
+XAL_IMPLEMENT_CLASS(THeld)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TOwner)
 void TOwner::BindProperties(TPropertyBinder<TOwner>& b) {
     b.prop("Value", &TOwner::FValue).owned();
@@ -266,4 +291,64 @@ TEST(SuperXalObject, TheRootReleaseFreesEveryDeclaredOwnedPropertyOnce) {
         EXPECT_FALSE(other.Released());
         XalFree(kept);
     }
+}
+
+// A set goes each object once, in order: listed twice, taken by an earlier one's owned
+// property, or released by a set that an earlier one's release runs (listed there and here, or
+// owned by what that inner set releases).
+TEST(SuperXalObject, ReleasingASetFreesEachObjectOnce) {
+    TProbe::ReleaseCount = 0;
+    auto* owner = XalNew<TOwner>();
+    owner->FValue = XalNew<TProbe>();
+    auto* innerOwner = XalNew<TOwner>();
+    innerOwner->FValue = XalNew<TProbe>();
+    auto* holder = XalNew<TSetHolder>();
+    auto* shared = XalNew<TProbe>();
+    auto* innerOnly = XalNew<TProbe>();
+    auto* plain = XalNew<TProbe>();
+    holder->FInner = {shared, innerOnly, shared, innerOwner};
+    TXalReleaseSpy holderGone(holder), sharedGone(shared), innerGone(innerOnly), innerOwnerGone(innerOwner);
+    XalFreeEachOnce({plain, owner, nullptr, plain, owner->FValue, holder, shared, innerOwner->FValue, innerOwner});
+    EXPECT_TRUE(holderGone.Released());
+    EXPECT_TRUE(sharedGone.Released());
+    EXPECT_TRUE(innerGone.Released());
+    EXPECT_TRUE(innerOwnerGone.Released());
+    EXPECT_EQ(TProbe::ReleaseCount, 5) << "plain, both owned values, shared and innerOnly, once each";
+}
+
+// An object a set's release did not free (it only dropped a hold) is an ordinary object
+// afterwards: a later set releases it.
+TEST(SuperXalObject, AnObjectASetDidNotFreeIsAnOrdinaryObjectAfterwards) {
+    TProbe::ReleaseCount = 0;
+    auto* held = XalNew<THeld>();
+    held->FHolds = 1;
+    auto* other = XalNew<TProbe>();
+    XalFreeEachOnce({held, held, other});
+    EXPECT_EQ(TProbe::ReleaseCount, 1);
+    TXalReleaseSpy heldGone(held);
+    XalFreeEachOnce({held});
+    EXPECT_TRUE(heldGone.Released());
+    EXPECT_EQ(TProbe::ReleaseCount, 2);
+}
+
+// The second list joins the set only where its test accepts, and the test is asked only of an
+// object the first list does not hold (asking reads the object).
+TEST(SuperXalObject, ASetsSecondListIsTestedOnlyWhereTheFirstDoesNotListIt) {
+    static std::vector<TSuperXalObject*> asked;
+    static TSuperXalObject* accepted = nullptr;
+    asked.clear();
+    TProbe::ReleaseCount = 0;
+    auto* a = XalNew<TProbe>();
+    auto* b = XalNew<TProbe>();
+    auto* c = XalNew<TProbe>();
+    accepted = b;
+    XalFreeEachOnce({a}, {a, b, nullptr, c}, [](TSuperXalObject* o) {
+        asked.push_back(o);
+        return o == accepted;
+    });
+    EXPECT_EQ(asked, (std::vector<TSuperXalObject*>{b, c}));
+    EXPECT_EQ(TProbe::ReleaseCount, 2);
+    TXalReleaseSpy cGone(c);
+    XalFree(c);
+    EXPECT_TRUE(cGone.Released());
 }

@@ -1,0 +1,16 @@
+#pragma once
+// Releasing many objects at once, each once.
+
+#include <vector>
+
+class TSuperXalObject;
+
+// Releases each listed object once, in order: one released meanwhile by another's release (a
+// part dropping the last reference to its index buffer, a texture its levels, an owned
+// property's value) is skipped, and an object listed twice goes once. Nests: a release in the
+// middle may release a set of its own. The list stays as it is while the set goes.
+void XalFreeEachOnce(const std::vector<TSuperXalObject*>& objects);
+// The objects of `first`, then those of `then` that `thenIf` accepts (nil: all), as one set;
+// `thenIf` is asked only of an object `first` does not list.
+void XalFreeEachOnce(const std::vector<TSuperXalObject*>& first, const std::vector<TSuperXalObject*>& then,
+                     bool (*thenIf)(TSuperXalObject* o));
