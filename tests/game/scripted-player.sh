@@ -5,6 +5,8 @@
 # wounded), a winner is named and the script's quit ends the run. Twice on a 1024 x 768 screen,
 # which must play the same match (the script's trace, every wound and the winner alike), then on
 # a 1280 x 1024 screen, where the script, written in the frames' design space, plays it too.
+# Last DuelMoveIntoFight.txt: the army sent by a plain move order into the blue army fights back
+# once wounded on its way (red kills blue units), where it used to walk on and die unanswered.
 #   scripted-player.sh VARGANTS
 set -u
 exe=$1
@@ -17,12 +19,16 @@ fail() {
     done
     exit 1
 }
-# run SCREEN N: one run on that screen size into $log.N, checked.
-run() {
+# play SCREEN N SCRIPT: one run of the script on that screen size into $log.N.
+play() {
     VARGANTS_HEADLESS=1 VARGANTS_HEADLESS_SCREEN=$1 "$exe" -directx=1 -datapacker=0 -intro=0 -noxaldebug=0 \
-        -seed=7 -XalLogCombat=1 -InputScript="$source/data/Kardun/Data/Test/Input/Duel.txt" > "$log.$2" 2>&1
+        -seed=7 -XalLogCombat=1 -InputScript="$source/data/Kardun/Data/Test/Input/$3" > "$log.$2" 2>&1
     rc=$?
-    [ $rc -eq 0 ] || fail "the run on $1 ended with status $rc"
+    [ $rc -eq 0 ] || fail "the run of $3 on $1 ended with status $rc"
+}
+# run SCREEN N: one run of Duel.txt on that screen size into $log.N, checked.
+run() {
+    play "$1" "$2" Duel.txt
     f=$log.$2
     grep -q -F "Interface : M3D/OUTGAME/MainFrame on $(echo "$1" | sed 's/x/ x /')," "$f" || fail "the main menu was not on a $1 screen"
     grep -q -F "Match turns : exact, without sleep (input script)" "$f" || fail "the match did not count exact turns"
@@ -55,5 +61,12 @@ run 1280x1024 3
 # The other screen clicks elsewhere on the same units: the same winner.
 [ "$(winner "$log.3")" = "$(winner "$log.1")" ] ||
     fail "the 1280 x 1024 run named $(winner "$log.3") at $(ended "$log.3") s, not $(winner "$log.1") at $(ended "$log.1") s"
-echo "PASS scripted player: $(winner "$log.1") after $(ended "$log.1") game seconds, $(grep -c "Blessure recue" "$log.1") wounds"
+# The move into the fight: the red army answers (red scores: it killed blue units).
+play 1024x768 4 DuelMoveIntoFight.txt
+grep -q "Land click : right press at [0-9]* [0-9]*$" "$log.4" || fail "the move order's press was not on the land"
+grep -q -E "^Victoire de [A-Za-z]+ !$" "$log.4" || fail "no winner was named after the move into the fight"
+redScore=$(grep -F "Message to all : Victoire" -B3 "$log.4" | sed -n 's/.*scores Rouge \([0-9]*\),.*/\1/p' | tail -1)
+[ -n "$redScore" ] && [ "$redScore" -gt 0 ] ||
+    fail "the red army sent into the fight killed nobody (red's score ${redScore:-unknown})"
+echo "PASS scripted player: $(winner "$log.1") after $(ended "$log.1") game seconds, $(grep -c "Blessure recue" "$log.1") wounds; moved into the fight, red scored $redScore"
 rm -f "$log".*
