@@ -101,6 +101,18 @@ sed '/index 2 /s/ at 2$/ at 2+/' "$dir/host3.txt" > "$dir/host3-plus.txt"
 sed '/index 2 /s/ at 2$/ at 2+/' "$dir/sent-bad.txt" > "$dir/sent-plus.txt"
 out=$("$tool" "$dir/host3-plus.txt" "$dir/sent-plus.txt") || fail "places sent after a message compared: $out"
 echo "$out" | grep -q "1 of them by the place last sent" || fail "places sent after a message: $out"
+# A unit at rest turned by its owner, the heading sent without guarantee after message 1 ("1+"):
+# a copy that has not taken it yet (its last is still message 0's) is not compared; one that took
+# it and still faces the old way is reported.
+turned() { # index heading-x sent-heading-x message
+    echo "owner 4 | index $1 | id 4.0 | type TypeWarrior/Soldat | camp Camp4 | at 5.0 0.0 0.0 | heading $2 0.000 0.000 | pv 10.0 | names - | sent 5.0 0.0 0.0 heading $3 0.000 0.000 at $4"
+}
+{ turned 1 1.000 1.000 0; turned 2 0.000 0.000 1+; } > "$dir/host4.txt"
+{ turned 1 1.000 1.000 0; turned 2 1.000 1.000 0; } > "$dir/joiner4.txt"
+out=$("$tool" "$dir/host4.txt" "$dir/joiner4.txt") || fail "a heading still on its way is compared: $out"
+{ turned 1 1.000 1.000 0; turned 2 1.000 0.000 1+; } > "$dir/joiner4-taken.txt"
+"$tool" "$dir/host4.txt" "$dir/joiner4-taken.txt" | grep -q "owner 4 index 2: unit 4.0 .*: heading 0.0 0.0 0.0 / 1.0 0.0 0.0$" ||
+    fail "a heading taken but not shown is not reported"
 printf 'owner 3 | index 1 | id 3.0 | type T | camp C | at 0 0 0 | heading 1 0 0 | pv 1 | names - | sent 1 2 at 4\n' > "$dir/sent-broken.txt"
 "$tool" "$dir/host3.txt" "$dir/sent-broken.txt" > /dev/null 2>&1
 [ $? -eq 2 ] || fail "a malformed place last sent is not refused"
@@ -118,6 +130,6 @@ echo "owner 1 | index x" > "$dir/junk.txt"
 [ $? -eq 2 ] || fail "one file only: status not 2"
 "$tool" "$dir/host.txt" "$dir/none.txt" 2> /dev/null
 [ $? -eq 2 ] || fail "a missing file: status not 2"
-[ "$(ls "$dir" | wc -l)" -eq 18 ] || fail "the tool wrote where it was not told: $(ls "$dir")"
+[ "$(ls "$dir" | wc -l)" -eq 21 ] || fail "the tool wrote where it was not told: $(ls "$dir")"
 rm -rf "$dir"
 echo "PASS netdigest"

@@ -9,8 +9,9 @@
 // where it stood at the owner's previous index in every file and no copy of it was still
 // replaying the track its owner sent ("replaying": a copy follows half a second behind, so a
 // moving unit's place and heading are of another moment there) nor the owner's latest place or
-// heading still waiting to go ("unsent"). A line may end with "sent x y z heading a b c at M"
-// (or "sent -"): the place its owner last sent the unit to (on the owner) or its copy last took
+// heading still waiting to go ("unsent"), nor one sent without guarantee that a copy has not
+// taken yet (the files name different sends, one of them an "M+"). A line may end with
+// "sent x y z heading a b c at M" (or "sent -"): the place its owner last sent the unit to (on the owner) or its copy last took
 // (elsewhere), and the owner's message that carried it ("M" a guaranteed one, "M+" one sent
 // after it without guarantee); wherever two files name the same guaranteed M for a moving
 // unit, those places and headings are compared as a resting unit's are. "M+" names no one
@@ -224,6 +225,11 @@ int main(int argc, char** argv) {
             const TUnitLine* first = nullptr;
             size_t firstFile = 0;
             bool rest = true, pvSent = true;
+            // A place or heading sent without guarantee ("M+") that a copy has not taken yet is
+            // still on its way, or lost until the owner's next guaranteed one: the unit counts as
+            // moving there, as one whose latest place waits to go does.
+            const std::string* sentAt = nullptr;
+            bool sentDiffer = false, sentUnguaranteed = false;
             for (size_t i : holders) {
                 const TGroup& g = files[i].at(key);
                 const auto u = g.find(id);
@@ -234,12 +240,17 @@ int main(int argc, char** argv) {
                 }
                 rest = rest && AtRestIn(files[i], key, id, u->second);
                 pvSent = pvSent && !u->second.PvUnsent;
+                const std::string& at = u->second.SentAt;
+                if (!at.empty() && at.back() == '+') sentUnguaranteed = true;
+                if (sentAt && *sentAt != at) sentDiffer = true;
+                if (!sentAt) sentAt = &at;
                 if (!first) {
                     first = &u->second;
                     firstFile = i;
                 }
             }
             if (!first) continue;
+            if (sentDiffer && sentUnguaranteed) rest = false;
             ++compared;
             if (!rest) ++moving;
             if (!pvSent) ++unsent;
