@@ -30,6 +30,7 @@
 
 #include "BenchPairedRounds.h"
 #include "foundation/memory/XalGC_ForKillObject.h"
+#include "tests/world/grid/FlatWorld.h"
 #include "world/WorldContext.h"
 #include "world/floors/PlancherGameWorld.h"
 #include "world/grid/GameWorld.h"
@@ -608,15 +609,7 @@ struct TPathBenchGameWorld {
         RegisterGameWorldPathCells();
         WorldContext().Path.OccupationClass = TPathControlerCaseOccupationKardun::StaticClass();
         Controler = XalNew<TPathControlerKardun>();
-        Map = XalNew<TMapInfo>();
-        auto* field = XalNew<THighFieldCaracConstant>();
-        field->Width = field->Height = 129;
-        field->Value = 600;
-        Map->HighField = field;
-        Map->NbCaseX = Map->NbCaseY = size;
-        Map->HauteurMer = 500;
-        Map->DifferenceAltitudePourPenteFaible = 50;
-        Map->DifferenceAltitudePourPenteForte = 200;
+        Map = CreateFlatTestMap(size);
         World = TGameWorld::Create(Map);
         World->BuildGrids();
         World->BuildCases();

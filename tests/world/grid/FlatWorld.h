@@ -8,8 +8,9 @@
 #include "world/grid/HighFieldCarac.h"
 #include "world/grid/MapInfo.h"
 
-inline TGameWorld* CreateFlatTestWorld(TMapInfo*& map, int32_t cases = 8, float ground = 600) {
-    map = XalNew<TMapInfo>();
+// The map description alone, for a caller that builds the world's stages itself.
+inline TMapInfo* CreateFlatTestMap(int32_t cases = 8, float ground = 600) {
+    TMapInfo* map = XalNew<TMapInfo>();
     auto* c = XalNew<THighFieldCaracConstant>();
     c->Width = c->Height = cases + 1;
     c->Value = ground;
@@ -18,6 +19,11 @@ inline TGameWorld* CreateFlatTestWorld(TMapInfo*& map, int32_t cases = 8, float 
     map->HauteurMer = 500;
     map->DifferenceAltitudePourPenteFaible = 50;
     map->DifferenceAltitudePourPenteForte = 200;
+    return map;
+}
+
+inline TGameWorld* CreateFlatTestWorld(TMapInfo*& map, int32_t cases = 8, float ground = 600) {
+    map = CreateFlatTestMap(cases, ground);
     TGameWorld* world = TGameWorld::Create(map);
     world->BuildGrids();
     world->BuildCases();
