@@ -22,7 +22,9 @@ set(XAL_LIBRARY_FILES_ALWAYS_OPTIMISED
     foundation/math/D3DVector.cpp
     render/scene/visibility/Ray.cpp
     render/world/terrain/GameWorld_NewDalle3D_WithErrorAndAffichor.cpp
-    world/grid/XalArraySingle.cpp)
+    world/grid/XalArraySingle.cpp
+    render/world/terrain/NewDalle3DAffichor.cpp
+    foundation/containers/StDictionary.cpp)
 function(xal_add_library name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(srcs)
