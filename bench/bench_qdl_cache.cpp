@@ -181,9 +181,10 @@ int main(int argc, char** argv) {
                                                 {"cached binary", [] { return TimedLoad(false); }}},
                                                9);
     std::printf("load through the driver, %d files of %d objects, paired rounds in fresh processes: text %.2f ms, "
-                "cached binary %.2f ms, text / cached binary %s (goal >= 10)\n",
+                "cached binary %.2f ms, text / cached binary %s (goal >= 10: %s)\n",
                 kFiles, kObjectsPerFile, times.Median("text") * 1000, times.Median("cached binary") * 1000,
-                RatioText(times, "text", "cached binary").c_str());
+                RatioText(times, "text", "cached binary").c_str(),
+                times.Median("text") >= 10 * times.Median("cached binary") ? "met" : "missed");
     const TPairedTimes first = RunPairedRounds({{"text", [] { return TimedFirstFile(true); }},
                                                 {"cached binary", [] { return TimedFirstFile(false); }}},
                                                9);
@@ -197,8 +198,9 @@ int main(int argc, char** argv) {
                                              {"cached binary", [] { return TimedLoad(false); }}},
                                             9);
     std::printf("the same in one process after a first load of each (warm): text %.2f ms, cached binary %.2f ms, "
-                "text / cached binary %s (goal >= 10)\n",
-                warm.Median("text") * 1000, warm.Median("cached binary") * 1000, RatioText(warm, "text", "cached binary").c_str());
+                "text / cached binary %s (goal >= 10: %s)\n",
+                warm.Median("text") * 1000, warm.Median("cached binary") * 1000, RatioText(warm, "text", "cached binary").c_str(),
+                warm.Median("text") >= 10 * warm.Median("cached binary") ? "met" : "missed");
     const TPairedTimes parts = RunWarmRounds({{"text", [] { return TimedLoadOnly(true); }},
                                               {"cached binary", [] { return TimedLoadOnly(false); }},
                                               {"release", [] { return TimedReleaseOnly(); }}},

@@ -436,7 +436,9 @@ void PrintPairedRounds(bool document, bool sizes) {
         }
     }
     std::printf("Paired rounds (%d; each compares cases timed back to back; medians of the rounds' ratios)\n", kRounds);
-    if (document) std::printf("  document QDL/JSON time ratio %.2f (target <= 1.0)\n", MedianOf(docRatios));
+    if (document)
+        std::printf("  document QDL/JSON time ratio %.2f (goal <= 1.0: %s)\n", MedianOf(docRatios),
+                    MedianOf(docRatios) <= 1.0 ? "met" : "missed");
     if (sizes) {
         std::printf("  ns/object by size:");
         for (const auto& [n, v] : perObject) std::printf(" %d: %.0f", n, MedianOf(v) * 1e9);

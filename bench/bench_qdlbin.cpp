@@ -198,7 +198,8 @@ int main(int argc, char** argv) {
     Binary();
     const double text = BestSeconds([] { LoadText().Release(); }, 5);
     const double binary = BestSeconds([] { LoadBinary().Release(); }, 5);
-    std::printf("%d objects: text %.2f ms (%zu bytes), binary %.2f ms (%zu bytes): binary loads %.1fx faster (target 10x)\n",
-                kObjects, text * 1e3, Text().size(), binary * 1e3, Binary().size(), text / binary);
+    std::printf("%d objects: text %.2f ms (%zu bytes), binary %.2f ms (%zu bytes): binary loads %.1fx faster (goal 10x: %s)\n",
+                kObjects, text * 1e3, Text().size(), binary * 1e3, Binary().size(), text / binary,
+                text >= 10 * binary ? "met" : "missed");
     return 0;
 }
