@@ -267,6 +267,8 @@ void TXalCluster_InAndOutGame::BeforeMatchTurn() {
         FNextShot = c->GetGameTime() + FShotEvery;
         StartMatchTurns();
     }
+    // Nobody watches a headless network match: its turns wait for a silent peer, not the window.
+    if (FRun.Headless && SessionIsNetworkGame()) HoldTurnForSilentPeers();
     auto* scene = TXalGraphicScene_3D_PrincipaleTournament::Global();
     // The frame after the request took the picture.
     if (FShotPending && scene && !scene->TakeAScreenShot) {

@@ -18,9 +18,11 @@
 #include "game/match/GameModeServices.h"
 #include "game/modules/XalCluster_InAndOutGame.h"
 #include "game/startup/LibraryImports.h"
+#include "platform/Clock.h"
 #include "platform/Dialog.h"
 #include "platform/SystemInfo.h"
 #include "platform/forms/FormService.h"
+#include "platform/net/NetPeerSession.h"
 #include "platform/net/RefusalLog.h"
 #include "qdl/db/QDLDatabase.h"
 #include "session/SessionContext.h"
@@ -539,6 +541,22 @@ bool HoldMatchForHost() {
     SendDebugMessage(plays ? "Network play : the host's match has begun, this one starts"
                            : "Network play : nothing from the host's match in 60 s, this one starts alone");
     return plays;
+}
+
+bool HoldTurnForSilentPeers() {
+    TGameNetApplicationManager* m = ActiveManager();
+    const TNetPeerSession* net = m && m->IsStarted() && m->GetPeer() ? m->GetPeer()->GetNetSession() : nullptr;
+    if (!net || net->LongestSilenceMs() < kSilentPeerHoldMs) return false;
+    const int64_t since = platform::MonotonicNs();
+    SendDebugMessage("Network play : a player has answered nothing for " + std::to_string(net->LongestSilenceMs()) +
+                     " ms, this match holds its turns");
+    WaitAnsweringMessages(m, [&] {
+        const TNetPeerSession* n = m->GetPeer() ? m->GetPeer()->GetNetSession() : nullptr;
+        return !n || n->LongestSilenceMs() < kSilentPeerHoldMs;
+    });
+    SendDebugMessage("Network play : the match goes on after " +
+                     std::to_string((platform::MonotonicNs() - since) / 1000000) + " ms held");
+    return true;
 }
 
 void AnswerHeldGameStates() {

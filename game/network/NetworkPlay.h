@@ -34,6 +34,12 @@ bool HoldMatchForJoiners(int32_t joiners);
 // so that it does not play its turns alone; 60 s at most, or none when not joined. False,
 // reported, when nothing came.
 bool HoldMatchForHost();
+// A match that runs its turns without sleep holds its next turn while a peer of its session
+// has acknowledged nothing for kSilentPeerHoldMs (a live link answers within the transport's ping
+// interval): it would race on without that player's messages. It waits, answering messages, until
+// he answers again or is lost (the session's time-out), 60 s at most; false when nobody was silent.
+constexpr uint32_t kSilentPeerHoldMs = 1000;
+bool HoldTurnForSilentPeers();
 // A host answers the game states asked before its match began.
 void AnswerHeldGameStates();
 // The session's players other than this machine's (0 outside a session).

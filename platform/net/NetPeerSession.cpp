@@ -1,6 +1,7 @@
 #include "platform/net/NetPeerSession.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -356,6 +357,21 @@ uint32_t TNetPeerSession::PlayersPerAddressLocked() const {
 void TNetPeerSession::SetPeerTimeout(uint32_t ms) {
     std::lock_guard<std::mutex> l(FLock);
     FPeerTimeoutMs = ms;
+}
+
+uint32_t TNetPeerSession::LongestSilenceMs() const {
+    std::lock_guard<std::mutex> l(FLock);
+    if (!FHost || FClosing) return 0;
+    const enet_uint32 now = enet_time_get();
+    const auto silence = [now](const void* peer) -> uint32_t {
+        const auto* p = static_cast<const ENetPeer*>(peer);
+        return p && p->state == ENET_PEER_STATE_CONNECTED ? ENET_TIME_DIFFERENCE(now, p->lastReceiveTime) : 0;
+    };
+    if (!FIsHost) return FJoined ? silence(FHostPeer) : 0;
+    uint32_t longest = 0;
+    for (const TRemote& r : FRemotes)
+        if (r.Welcomed && !r.Refused) longest = std::max(longest, silence(r.Peer));
+    return longest;
 }
 
 uint32_t TNetPeerSession::SetPeerInfo(const std::string& name) {

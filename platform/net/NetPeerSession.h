@@ -150,6 +150,9 @@ public:
     // A peer that has acknowledged nothing for `ms` is lost (0: ENet's own bounds, 5 to 30 s).
     // Applies to the connections made afterwards.
     void SetPeerTimeout(uint32_t ms);
+    // How long the quietest connected peer has acknowledged nothing, in ms (host: its joiners;
+    // joiner: the host; 0 without one). A live link answers within ENet's ping interval.
+    uint32_t LongestSilenceMs() const;
     // The players one address may have welcomed at once (0: kDefaultPlayersPerAddress); a host
     // sets it to its map's players.
     void SetPlayersPerAddress(uint32_t players);

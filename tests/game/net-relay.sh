@@ -4,8 +4,10 @@
 # (run it under cmake/with-temp-home.sh). Two cases:
 #   loss  5 % of the datagrams lost: the match plays to its end, "Victoire" is said on both
 #         machines, both end with status 0, and their digests agree on every unit at rest.
-#   cut   the link cut for 10 s once both matches run: each side notices its peer is lost (a
-#         3-s time-out), the joiner ends its run (status 1), the host plays on (400 turns).
+#   cut   the link cut for 10 s once both matches run: each side holds its turns while its peer
+#         is silent (headless turns run without sleep and would reach the match's end first),
+#         notices its peer is lost (a 3-s time-out), the joiner ends its run (status 1), the host
+#         plays on to its match's end.
 #   net-relay.sh VARGANTS NETRELAY NETDIGEST loss|cut
 set -u
 exe=$1
@@ -84,6 +86,8 @@ if [ "$mode" = loss ]; then
 else
     grep -q "Network play : the host is lost" "$dir/joiner.log" || fail "the joiner did not notice its host was lost"
     grep -q "Network play : player [0-9]* (.*) is lost" "$dir/host.log" || fail "the host did not notice its joiner was lost"
+    grep -q "Network play : a player has answered nothing for [0-9]* ms, this match holds its turns" "$dir/host.log" ||
+        fail "the host did not hold its turns while its joiner was silent"
     [ "$joiner_status" = 1 ] || fail "the joiner ended with status $joiner_status, not 1"
     [ "$host_status" = 0 ] || fail "the host ended with status $host_status"
     grep -q -e "^Victoire de" -e "Match of [0-9]* turns" "$dir/host.log" || fail "the host did not play on to its match's end"

@@ -1,6 +1,7 @@
 // Peer sessions over loopback: several peers in one process, every wait bounded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -187,6 +188,15 @@ TEST(NetPeerSession, DeparturesSayWhetherThePeerClosedOrWasLost) {
     ASSERT_TRUE(host.Log.WaitFor([](const std::vector<TNetMessage>& e) {
         return TNetEventLog::Count(e, TNetMessageType::CreatePlayer) == 4;
     }));
+    // The silent joiner's silence shows before the time-out ends it; a live link answers within
+    // ENet's ping interval (500 ms) and its round trip.
+    EXPECT_LT(last.Net.LongestSilenceMs(), 1000u);
+    uint32_t longest = 0;
+    for (int i = 0; i < 300 && longest < 400; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        longest = std::max(longest, host.Net.LongestSilenceMs());
+    }
+    EXPECT_GE(longest, 400u);
     const uint32_t quitterId = quitter.Net.GetLocalPlayerId();
     quitter.Net.Close();
     auto reasonOf = [&](const std::vector<TNetMessage>& e, uint32_t& result, bool& silentGone) {
@@ -205,6 +215,7 @@ TEST(NetPeerSession, DeparturesSayWhetherThePeerClosedOrWasLost) {
         << "the silent joiner is lost within the time-out";
     EXPECT_EQ(quitterWhy, kNetOk);
     EXPECT_TRUE(silentLost);
+    EXPECT_LT(host.Net.LongestSilenceMs(), 1000u) << "a lost joiner is silent no more";
     enet_host_destroy(raw);
 
     // The host's last messages, then its close: all of them first, then the session's end.
