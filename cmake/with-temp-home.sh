@@ -19,9 +19,10 @@ export DBUS_SESSION_BUS_ADDRESS
 d=$(mktemp -d "${TMPDIR:-/tmp}/xaltest-home-XXXXXX") || exit 1
 mkdir -p "$d/home" "$d/tmp"
 # XAL_WARM_CACHE names a cache folder a setup run filled: copied in, the run starts from the
-# binaries it made instead of compiling every data text again (one cold start is tested once).
+# binaries it made instead of compiling every data text again (one cold start is tested once),
+# with their times: a generated file older than what it was made from is made again.
 if [ -n "${XAL_WARM_CACHE:-}" ] && [ -d "$XAL_WARM_CACHE" ]; then
-  mkdir -p "$d/cache" && cp -R "$XAL_WARM_CACHE/." "$d/cache/"
+  mkdir -p "$d/cache" && cp -Rp "$XAL_WARM_CACHE/." "$d/cache/"
 fi
 TMPDIR="$d/tmp" HOME="$d/home" XDG_CONFIG_HOME="$d/config" XDG_DATA_HOME="$d/data" XDG_CACHE_HOME="$d/cache" \
     VARGANTS_DIALOG_ANSWER="${VARGANTS_DIALOG_ANSWER:-default}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$@"

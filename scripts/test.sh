@@ -7,9 +7,12 @@
 #  3. the libFuzzer targets, over the same libraries (built with the fuzzer's coverage), and,
 #     with XAL_GCC_WARNINGS=1, gcc's warnings over the sources of the libraries, the program and
 #     the tools (as errors; it costs about a fifth of a cold run, so CI leaves it out);
-#  4. the whole test suite (each test program one process, or a few shards);
-#  5. the test programs again with the system allocator (those the leak check finds clean so),
-#     and short runs of the program so (Game.SystemAllocatorRuns, left out of step 4).
+#  4. the whole test suite (each test program one process, or a few shards), but the test
+#     programs that run only in step 5;
+#  5. the test programs with the system allocator, and short runs of the program so
+#     (Game.SystemAllocatorRuns, left out of step 4). Those whose libraries keep paths of their
+#     own for the arenas (the foundation's, the data language's, the scene's) run in both steps;
+#     the others run here only, where the sanitizers see each object.
 # Each step prints its wall time and the CPU time it used (user + system), and the run ends
 # with the list of them.
 # A first argument -jN sets the number of jobs (else $XAL_JOBS, else one per core). Other
@@ -97,13 +100,16 @@ run_ctest() {
   ctest --output-on-failure --no-label-summary --no-tests=error -j "$XAL_JOBS" --timeout 900 "$@"
 }
 
-# Test programs run again with every object, cell and block taken from the system allocator,
-# so the leak check sees what arena chunks and cell pages hide, and so does the program itself in
-# a few short runs (label vargants_system_alloc). XAL_SYSTEM_ALLOC_TESTS is the label pattern of
-# what runs so; the default names every test program and those runs.
+# Test programs run with every object, cell and block taken from the system allocator, so the
+# leak check sees what arena chunks and cell pages hide, and so does the program itself in a few
+# short runs (label vargants_system_alloc). XAL_SYSTEM_ALLOC_TESTS is the label pattern of what
+# runs so; the default names every test program and those runs. The programs of
+# system_alloc_only run so alone: the arenas' own paths are the foundation's, the data
+# language's and the scene's, whose programs run with the arenas in step 4 too.
 # With test arguments, only when they select some of them.
+system_alloc_only='test_(platform|render_core|units|ui|sound|session|on_display|effects|world|render_world|app|editor|game)'
 system_alloc_tests() {
-  local programs=${XAL_SYSTEM_ALLOC_TESTS:-'^(test_(qdl|foundation|platform|render_core|units|ui|sound|session|on_display|effects|world|render_world|render_scene|app|editor|game)|vargants_system_alloc)$'}
+  local programs=${XAL_SYSTEM_ALLOC_TESTS:-'^(test_(qdl|foundation|render_scene)|'"$system_alloc_only"'|vargants_system_alloc)$'}
   if [ $# -eq 0 ] || ! (cd build/asan && ctest -N -L "$programs" "$@") | grep -q '^Total Tests: 0$'; then
     (XAL_SYSTEM_ALLOC=1 run_ctest -L "$programs" "$@")
   else
@@ -121,7 +127,7 @@ if [ "$full" = 1 ]; then
 fi
 # The program's system-allocator runs wait for the pass that is theirs (unless asked by name).
 if [ "$full" = 1 ]; then
-  xal_phase tests run_ctest -LE '^vargants_system_alloc$'
+  xal_phase tests run_ctest -LE "^(vargants_system_alloc|$system_alloc_only)\$"
 else
   xal_phase tests run_ctest ${XAL_ARGS[@]+"${XAL_ARGS[@]}"}
 fi

@@ -37,7 +37,7 @@ objects=$work/copy/Kardun/Data/Cartes/MapDuel/Objets3D
 
 # The warm cache of the match tests, when there is one, spares compiling the data again.
 if [ -n "${XAL_WARM_CACHE:-}" ] && [ -d "$XAL_WARM_CACHE" ]; then
-    mkdir -p "${XDG_CACHE_HOME:-$HOME/.cache}" && cp -R "$XAL_WARM_CACHE/." "${XDG_CACHE_HOME:-$HOME/.cache}/"
+    mkdir -p "${XDG_CACHE_HOME:-$HOME/.cache}" && cp -Rp "$XAL_WARM_CACHE/." "${XDG_CACHE_HOME:-$HOME/.cache}/"
 fi
 
 if [ -n "${DISPLAY:-}" ] && [ -z "${VARGANTS_HEADLESS:-}" ]; then device=gl; else device=null; fi

@@ -27,7 +27,7 @@ fail() {
 # cache.
 net_peer_folders() {
     mkdir -p "$dir/$1/config" "$dir/$1/data" "$dir/$1/cache"
-    if [ -n "${XDG_CACHE_HOME:-}" ] && [ -d "$XDG_CACHE_HOME" ]; then cp -R "$XDG_CACHE_HOME/." "$dir/$1/cache/"; fi
+    if [ -n "${XDG_CACHE_HOME:-}" ] && [ -d "$XDG_CACHE_HOME" ]; then cp -Rp "$XDG_CACHE_HOME/." "$dir/$1/cache/"; fi
 }
 
 # net_peer NAME BOUND ARGS...: one headless peer's duel (computer players, seed 7) in its own

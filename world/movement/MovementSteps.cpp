@@ -27,15 +27,16 @@ void SpatialIteratorsStep(TXalCluster&) {
     XalNew<THelperPorteeDeTir>();
 }
 
-// The tree comes from its cache file in the generated-data folder when that holds it whole;
-// otherwise it is built and the file written for the next map.
+// The tree comes from its cache file in the generated-data folder when that holds it whole (read
+// as any data file, from its binary after the first reading); otherwise it is built and the file
+// written for the next map.
 void ScannerTreeStep(TXalCluster&) {
     XalFree(WorldContext().Movement.ScannerTreeRoot);
     TDirectoryManager* dm = DirectoryManager();
     const std::string cache = dm ? dm->GeneratedRootFor(nullptr) + TScannerTreeRoot::kCacheFile : std::string();
     if (!cache.empty() && platform::FileExists(cache)) {
         std::string why;
-        if (TScannerTreeRoot::LoadFromFile(cache, 30, 30, why)) {
+        if (TScannerTreeRoot::LoadFromDataFile(TScannerTreeRoot::kCacheFile, 30, 30, why)) {
             SendDebugMessage("Scanner tree : read from " + cache);
             return;
         }

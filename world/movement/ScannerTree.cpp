@@ -12,6 +12,7 @@
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/db/QDLLoadInstance.h"
+#include "qdl/loading/XalFileLoaderQDL.h"
 #include "qdl/save/QDLDatabase_Save.h"
 #include "world/WorldContext.h"
 
@@ -254,6 +255,27 @@ void TScannerTree::ForgetSons() {
 
 TSuperXalObject* TScannerTree::GetSonObject(int i) const { return FSonList->GetItem(i); }
 
+namespace {
+// The root a reading made when it holds the whole tree of those half-sizes, its grid filled and
+// made the global root; else nil with the reason, what the reading made released.
+TScannerTreeRoot* AdoptLoadedTree(const std::vector<TSuperXalObject*>& loaded, TSuperXalObject* first,
+                                  int32_t halfWidth, int32_t halfHeight, std::string& error) {
+    auto* root = dynamic_cast<TScannerTreeRoot*>(first);
+    if (!root) error = "no scanner-tree root first";
+    if (!root || !ScannerTreeIsWhole(root, halfWidth, halfHeight, error)) {
+        ReleaseRefusedTree(loaded);
+        return nullptr;
+    }
+    // The names the file gave its shared nodes were the writing's only.
+    if (TQDLDatabase* db = TQDLDatabase::Global())
+        for (TSuperXalObject* o : loaded)
+            if (o && db->IsRegistered(o)) db->ForgetObject(o);
+    root->FillGrid(halfWidth, halfHeight);
+    WorldContext().Movement.ScannerTreeRoot = root;
+    return root;
+}
+}  // namespace
+
 TScannerTreeRoot* TScannerTreeRoot::LoadFromFile(const std::string& path, int32_t halfWidth, int32_t halfHeight,
                                                  std::string& error) {
     std::string text;
@@ -278,19 +300,27 @@ TScannerTreeRoot* TScannerTreeRoot::LoadFromFile(const std::string& path, int32_
         ReleaseRefusedTree(loaded);
         return nullptr;
     }
-    auto* root = dynamic_cast<TScannerTreeRoot*>(first);
-    if (!root) error = "no scanner-tree root first";
-    if (!root || !ScannerTreeIsWhole(root, halfWidth, halfHeight, error)) {
+    return AdoptLoadedTree(loaded, first, halfWidth, halfHeight, error);
+}
+
+TScannerTreeRoot* TScannerTreeRoot::LoadFromDataFile(const std::string& name, int32_t halfWidth, int32_t halfHeight,
+                                                     std::string& error) {
+    TQDLDatabase_Load* loader = TQDLDatabase_Load::Global();
+    if (!loader) {
+        error = "no loader";
+        return nullptr;
+    }
+    std::vector<TSuperXalObject*> loaded;
+    try {
+        TNewXalFileLoaderQDL* job = nullptr;
+        loaded = loader->LoadFileObjectsWithJob(name, false, job);
+        XalFree(job);
+    } catch (const std::exception& e) {
+        error = e.what();
         ReleaseRefusedTree(loaded);
         return nullptr;
     }
-    // The names the file gave its shared nodes were the writing's only.
-    if (TQDLDatabase* db = TQDLDatabase::Global())
-        for (TSuperXalObject* o : loaded)
-            if (o && db->IsRegistered(o)) db->ForgetObject(o);
-    root->FillGrid(halfWidth, halfHeight);
-    WorldContext().Movement.ScannerTreeRoot = root;
-    return root;
+    return AdoptLoadedTree(loaded, loaded.empty() ? nullptr : loaded.front(), halfWidth, halfHeight, error);
 }
 
 bool TScannerTreeRoot::SaveToFile(const std::string& path) {

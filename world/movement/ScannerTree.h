@@ -90,6 +90,10 @@ public:
     // anything else (what the reading made is released).
     static TScannerTreeRoot* LoadFromFile(const std::string& path, int32_t halfWidth, int32_t halfHeight,
                                           std::string& error);
+    // The same for a file of the data tree (the generated-data folder's included), read as any
+    // data file is: from the binary the loader keeps of it once it has read the text.
+    static TScannerTreeRoot* LoadFromDataFile(const std::string& name, int32_t halfWidth, int32_t halfHeight,
+                                              std::string& error);
     // Writes the tree; false when the file could not be written.
     bool SaveToFile(const std::string& path);
     // The cache file's name below the generated-data folder.
