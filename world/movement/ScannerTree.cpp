@@ -178,10 +178,22 @@ void TScannerTreeRoot::FillGrid(int32_t halfWidth, int32_t halfHeight) {
         return;
     FHalfWidth = halfWidth;
     FHalfHeight = halfHeight;
-    FGrid.assign(size_t(2 * halfWidth + 1) * size_t(2 * halfHeight + 1), nullptr);
-    for (int32_t x = -halfWidth; x <= halfWidth; ++x)
-        for (int32_t y = -halfHeight; y <= halfHeight; ++y)
-            FGrid[size_t(x + halfWidth) * size_t(2 * halfHeight + 1) + size_t(y + halfHeight)] = FindNode(x, y);
+    const size_t cells = size_t(2 * halfWidth + 1) * size_t(2 * halfHeight + 1);
+    FGrid.assign(cells, nullptr);
+    // One walk in the order FindNode searches (depth first, sons in order): each offset keeps the
+    // first node found there. Bounded, with a stack of its own: a file's shape never drives it.
+    std::vector<TScannerTree*> stack{this};
+    for (size_t visits = 0; !stack.empty() && visits < 16 * cells; ++visits) {
+        TScannerTree* n = stack.back();
+        stack.pop_back();
+        if (std::abs(n->GetCaseX()) <= halfWidth && std::abs(n->GetCaseY()) <= halfHeight) {
+            TScannerTree*& slot =
+                FGrid[size_t(n->GetCaseX() + halfWidth) * size_t(2 * halfHeight + 1) + size_t(n->GetCaseY() + halfHeight)];
+            if (!slot) slot = n;
+        }
+        for (int i = n->SonCount() - 1; i >= 0; --i)
+            if (TScannerTree* son = n->GetSon(i)) stack.push_back(son);
+    }
 }
 
 TScannerTree* TScannerTreeRoot::GetNode(int32_t x, int32_t y) const {

@@ -130,6 +130,11 @@ TEST_F(GameWorldIteratorsTest, ScannerTreeLinksEveryOffsetToARingNearerAndWalksD
             it.Next();
     }
     EXPECT_EQ(nodes, 9);
+    // A smaller grid over the same tree holds what a search from the root finds.
+    root->FillGrid(3, 3);
+    for (int32_t x = -3; x <= 3; ++x)
+        for (int32_t y = -3; y <= 3; ++y) EXPECT_EQ(root->GetNode(x, y), root->FindNode(x, y)) << x << " " << y;
+    EXPECT_EQ(root->GetNode(4, 0), nullptr);
     XalFree(root);
     WorldContext().Movement.ScannerTreeRoot = arena;  // the fixture releases it
 }
