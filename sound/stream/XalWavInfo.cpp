@@ -1,6 +1,7 @@
 #include "sound/stream/XalWavInfo.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "foundation/services/XalLogger.h"
 #include "foundation/services/XalMemoryStream.h"
@@ -145,15 +146,7 @@ void TXalFileLoaderWavInfo::ReportMissingEncoder(const std::string& why) {
     if (TXalLogger* log = XalLogger()) log->Log(text);
 }
 
-bool TXalFileLoaderWavInfo::RunEncoder(const std::vector<std::string>& args, const std::string& workingFolder,
-                                       const std::string& output) {
-    std::vector<std::string> argv{Encoder};
-    argv.insert(argv.end(), args.begin(), args.end());
-    platform::DeleteFileAt(output);
-    platform::TProcessOptions options;
-    options.WorkingFolder = workingFolder;
-    const platform::TProcessResult r = platform::RunProcess(argv, options);
-    platform::ClearFolderCache();
+bool TXalFileLoaderWavInfo::CheckEncoderRun(const platform::TProcessResult& r, const std::string& output) {
     if (!r.Started) {
         ReportMissingEncoder(r.Error);
         return false;
@@ -193,21 +186,34 @@ bool TXalFileLoaderWavInfo::GenerateOgg(TNewXalFileLoader* job, const TXalWavInf
         if (!written) return false;
         sourcePath = temporary;
     }
-    bool ok = true;
-    for (int lod = 0; lod <= 1 && ok; ++lod) {
-        const std::string output = GeneratedPath(job, OggLodFileName(source, lod));
-        platform::CreateFolders(output.substr(0, output.rfind('/')));
-        const std::vector<std::string> args = EncoderArguments(info, lod, output, sourcePath);
+    std::string outputs[2];
+    std::vector<std::string> argv[2];
+    for (int lod = 0; lod <= 1; ++lod) {
+        outputs[lod] = GeneratedPath(job, OggLodFileName(source, lod));
+        platform::CreateFolders(outputs[lod].substr(0, outputs[lod].rfind('/')));
+        platform::DeleteFileAt(outputs[lod]);
+        argv[lod] = {Encoder};
+        const std::vector<std::string> args = EncoderArguments(info, lod, outputs[lod], sourcePath);
+        argv[lod].insert(argv[lod].end(), args.begin(), args.end());
         if (lod == 1) {
             std::string line = Encoder;
             for (const std::string& a : args) line += " " + a;
             SendDebugMessage(line);
         }
-        ok = RunEncoder(args, workingFolder, output);
     }
+    // Both copies at once: each is a process of its own, and a first start waits on them.
+    platform::TProcessOptions options;
+    options.WorkingFolder = workingFolder;
+    platform::TProcessResult runs[2];
+    std::thread second([&] { runs[1] = platform::RunProcess(argv[1], options); });
+    runs[0] = platform::RunProcess(argv[0], options);
+    second.join();
+    platform::ClearFolderCache();
+    const bool full = CheckEncoderRun(runs[0], outputs[0]);
+    const bool small = CheckEncoderRun(runs[1], outputs[1]);
     if (!temporary.empty()) platform::DeleteFileAt(temporary);
     platform::ClearFolderCache();
-    return ok;
+    return full && small;
 }
 
 TXalWavInfo* TXalFileLoaderWavInfo::ReadInfoFile(const std::string& name) {

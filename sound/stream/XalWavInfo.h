@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/object/XalException.h"
+#include "platform/process/Process.h"
 #include "qdl/loading/XalFileLoaderSentinelle.h"
 
 class TXalMemoryStream;
@@ -85,7 +86,8 @@ public:
     bool IsEncoderMissing() const { return FEncoderMissing; }
 
 private:
-    bool RunEncoder(const std::vector<std::string>& args, const std::string& workingFolder, const std::string& output);
+    // Whether an encoder run made its Ogg file; a failed run's file is removed.
+    bool CheckEncoderRun(const platform::TProcessResult& r, const std::string& output);
     TXalWavInfo* ReadInfoFile(const std::string& name);
     void ReportMissingEncoder(const std::string& why);
     bool FEncoderMissing = false;
