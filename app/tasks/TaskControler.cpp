@@ -230,10 +230,11 @@ void TTaskControler::RunIdle(int64_t tourStart) {
     TXalProfile::Start(idle);
     if (FExactTurns) {
         if (FUltraRapide) FUltraRapide->Run();
-        TXalProfile::Stop(idle);
-        return;
-    }
-    if (FUseIntelligentDureeTour && FUltraRapide) {
+        if (!FPacedTurns) {
+            TXalProfile::Stop(idle);
+            return;
+        }
+    } else if (FUseIntelligentDureeTour && FUltraRapide) {
         for (int64_t now = ReadCycleCounterInt(); now < FUltraDeadline;) {
             FUltraRapide->Run();
             platform::SleepMs(1);

@@ -81,6 +81,10 @@ public:
     // the ultra-rapid tasks once instead of sleeping to the turn's end.
     bool GetExactTurns() const { return FExactTurns; }
     void SetExactTurns(bool on) { FExactTurns = on; }
+    // Paced exact turns still count one nominal turn a step, but sleep to the turn's end as
+    // clocked turns do: peers over a network play at the clock's pace, whoever watches.
+    bool GetPacedTurns() const { return FPacedTurns; }
+    void SetPacedTurns(bool on) { FPacedTurns = on; }
     float GetVitesseDuJeu() const { return FVitesseDuJeu; }
     // Clamped to 0.1 .. 10.
     void SetVitesseDuJeu(float speed);
@@ -156,6 +160,7 @@ private:
     bool FPauseMode = false;
     bool FSleepMode = false;
     bool FExactTurns = false;
+    bool FPacedTurns = false;
     float FVitesseDuJeu = 1.0f;
     float FSmoothedRatio = 0;
     float FClampedRatio = 0;

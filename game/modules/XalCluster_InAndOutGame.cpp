@@ -328,10 +328,17 @@ void TXalCluster_InAndOutGame::StartMatchTurns() {
     TTaskControlerKardun* c = TTaskControlerKardun::Global();
     FMatchFirstTurn = c ? c->GetNoTour() : 0;
     FMatchStartTime = c ? c->GetGameTime() : 0;
-    if (c) c->SetExactTurns(FRun.ExactTurns());
+    // A network match nobody watches still goes at the clock's pace: its peers may have windows
+    // (whose turns are clocked), and a link's silence is measured in time, not turns.
+    const bool paced = FRun.ExactTurns() && SessionIsNetworkGame();
+    if (c) {
+        c->SetExactTurns(FRun.ExactTurns());
+        c->SetPacedTurns(paced);
+    }
     if (FRun.ExactTurns())
-        SendDebugMessage(std::string("Match turns : exact, without sleep (") +
-                         (FRun.ComputerOnly ? "computer-only match" : FRun.Scripted ? "input script" : "headless") + ")");
+        SendDebugMessage(std::string("Match turns : exact, ") + (paced ? "paced at the clock" : "without sleep") + " (" +
+                         (FRun.ComputerOnly ? "computer-only match" : FRun.Scripted ? "input script" : "headless") +
+                         (paced ? ", network game" : "") + ")");
     // The game states joiners asked for while this host was loading its map.
     AnswerHeldGameStates();
     // A host's joiners catch up before its first turn, so they see the whole match.

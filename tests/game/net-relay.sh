@@ -5,8 +5,8 @@
 #   loss  5 % of the datagrams lost: the match plays to its end, "Victoire" is said on both
 #         machines, both end with status 0, and their digests agree on every unit at rest.
 #   cut   the link cut for 10 s once both matches run: each side holds its turns while its peer
-#         is silent (headless turns run without sleep and would reach the match's end first),
-#         notices its peer is lost (a 3-s time-out), the joiner ends its run (status 1), the host
+#         is silent (headless network turns go at the clock's pace, so the match is still under
+#         way when the link goes), notices its peer is lost (a 3-s time-out), the joiner ends its run (status 1), the host
 #         plays on to its match's end.
 #   net-relay.sh VARGANTS NETRELAY NETDIGEST loss|cut
 set -u
