@@ -98,8 +98,11 @@ void TParticule_Launcher_Minimap::Update(TMobileSonParticule* son) {
     TXalListNode* cursor = nullptr;
     const bool blink = IsBlinkOn(MinimapClock());
     TD3DVector at;
-    if (SuperCameraNavigator && MinimapManager) {
-        MinimapManager->WorldToMinimap(SuperCameraNavigator->GetTargetPosition(), at);
+    // The arena's navigator is made by its scene at load, so no data can name it: without a
+    // camera named, the marker shows the main one.
+    TSuperCameraNavigator* camera = SuperCameraNavigator ? SuperCameraNavigator : MainCameraNavigator();
+    if (camera && MinimapManager) {
+        MinimapManager->WorldToMinimap(camera->GetTargetPosition(), at);
         MinimapPlace(MinimapNextPoint(son, cursor), CouleurCamera, CameraRelativeSize, CameraTextureCursor, at);
     }
     // Without a camp in the data, the player's is the local one: the same data serves every

@@ -8,6 +8,7 @@
 #include "render/world/minimap/MinimapManager.h"
 #include "render/world/particles/ParticleFixture.h"
 #include "render/world/minimap/MinimapLauncher.h"
+#include "render/scene/camera/SuperCameraNavigator.h"
 #include "render/world/minimap/MinimapMark.h"
 #include "render/world/minimap/MinimapTarget.h"
 #include "foundation/containers/NewList.h"
@@ -259,6 +260,19 @@ TEST_F(MinimapPoints, UnitsShowInTheirColoursAndAnAttackedOneBlinksAndRaisesTheA
     p = PointsOf(son);
     ASSERT_EQ(p.size(), 2u) << "the points follow the units shown";
     EXPECT_EQ(p[0]->Colour, 0xFF0000FFu);
+
+    // The arena's camera, which no data names, shows first where it looks.
+    auto* camera = XalNew<TSuperCameraNavigator>(TD3DVector{1360, 850, 900}, TD3DVector{0, 0, -1},
+                                                 TD3DVector{0, 1, 0}, 1.0f, 1000.0f, 0.78f, nullptr);
+    camera->MakeMainNavigator();
+    Points->Update(son);
+    p = PointsOf(son);
+    ASSERT_EQ(p.size(), 3u) << "the camera, then the two units";
+    EXPECT_EQ(p[0]->Colour, Points->CouleurCamera);
+    EXPECT_FLOAT_EQ(p[0]->GetPosition().x, 40);
+    EXPECT_FLOAT_EQ(p[0]->GetPosition().y, 25);
+    EXPECT_FLOAT_EQ(p[0]->Size, 1);
+    XalFree(camera);
 }
 
 namespace {
