@@ -319,6 +319,9 @@ TDialogService& Dialogs() { return State().Service ? *State().Service : DefaultS
 void SetDialogService(TDialogService* service) { State().Service = service; }
 
 uint64_t ErrorDialogsShown() { return State().ErrorDialogs; }
+void ForgetErrorDialogsSince(uint64_t count) {
+    if (State().ErrorDialogs > count) State().ErrorDialogs = count;
+}
 
 TDialogAnswer ShowDialog(TDialogIcon icon, TDialogButtons buttons, const std::string& caption,
                          const std::string& text) {

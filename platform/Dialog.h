@@ -166,6 +166,9 @@ private:
 // How many error boxes the program has shown so far: a job compares it before and after
 // its work to know whether the user let an error go.
 uint64_t ErrorDialogsShown();
+// Sets the count back to `count` when it went past it: the errors of a work whose caller answers
+// them itself (a damaged cache built again) are no error of the run.
+void ForgetErrorDialogsSince(uint64_t count);
 TDialogAnswer ShowDialog(TDialogIcon icon, TDialogButtons buttons, const std::string& caption,
                          const std::string& text);
 // An information box with one OK button, captioned with the program's title.

@@ -22,7 +22,8 @@
 #                                   the save in the load menu and loads it
 #   game-run.sh match VARGANTS      the duel map played by the computer alone, headless, for an
 #                                   exact number of turns: the camps' units made by the map's
-#                                   script and the camps' own units, listed at the end
+#                                   script and the camps' own units, listed at the end; then a
+#                                   start over damaged caches, made again without a question
 set -u
 mode=$1
 exe=$2
@@ -143,6 +144,24 @@ match)
         grep -q -E "\] Unit : TUnitBaliseWarrior : type TypeWarrior/TypeWarriorUnitBaliseCamp, .*, camp $camp, " "$log" ||
             fail "no camp unit of $camp in the list"
     done
+
+    # Damaged caches (the scanner tree's text cut short with no binary of it, a data binary cut
+    # short): each is made again without a question to the player nor an error in the status.
+    cache=${XDG_CACHE_HOME:-$HOME/.cache}
+    tree=$(find "$cache" -name ScannerTreeRoot.qdl | head -1)
+    binary=$(find "$cache" -name DiversMetaData.qdlBin | head -1)
+    [ -n "$tree" ] && [ -n "$binary" ] || fail "no scanner tree cache or data binary to damage under $cache"
+    for f in "$tree" "$binary"; do
+        head -c 100 "$f" > "$f.cut" && mv "$f.cut" "$f"
+    done
+    find "$cache" -name 'ScannerTreeRoot.qdlBin' -exec rm -f {} +
+    VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 -IAContreIA=1 \
+        -seed=7 -MatchTurns=2 > "$log" 2>&1
+    rc=$?
+    [ $rc -eq 0 ] || fail "the start over damaged caches ended with status $rc"
+    expect "refused (no scanner-tree root first), built again"
+    expect "Binaire regenere : DataLight\\GlobalParam\\zzGen\\DiversMetaData.qdlBin"
+    ! grep -q -F "[dialog]" "$log" || fail "a damaged cache was put to the player"
     ;;
 keys)
     rm -f "$shots"/Scene_3D_Principale*.tga

@@ -29,8 +29,17 @@ TEST(Dialog, ScriptedAnswersThenPolicyThenDefaults) {
     EXPECT_EQ(AskAbortRetryIgnore("C", "t"), TDialogAnswer::Retry);
     EXPECT_EQ(AskAbortIgnore("C", "t"), TDialogAnswer::Ignore);
 
+    // Error boxes count towards the run's status unless the caller answered them itself.
+    const uint64_t errors = ErrorDialogsShown();
+    ShowDialog(TDialogIcon::Error, TDialogButtons::Ok, "C", "t");
+    EXPECT_EQ(ErrorDialogsShown(), errors + 1);
+    ForgetErrorDialogsSince(errors);
+    EXPECT_EQ(ErrorDialogsShown(), errors);
+    ForgetErrorDialogsSince(errors + 5);
+    EXPECT_EQ(ErrorDialogsShown(), errors) << "never counted up";
+
     ShowMessage("Bonjour");
-    ASSERT_EQ(d.Headless.Shown().size(), 8u);
+    ASSERT_EQ(d.Headless.Shown().size(), 9u);
     EXPECT_EQ(d.Headless.Shown()[0].Caption, "Titre");
     EXPECT_EQ(d.Headless.Shown()[0].Text, "Texte 1");
     EXPECT_EQ(d.Headless.Shown()[0].Buttons, TDialogButtons::AbortIgnore);

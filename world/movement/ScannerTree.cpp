@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "foundation/containers/NewList.h"
+#include "platform/Dialog.h"
 #include "platform/FileSystem.h"
 #include "qdl/binary/SavedObjectListManager.h"
 #include "qdl/db/QDLDatabase.h"
@@ -323,6 +324,10 @@ TScannerTreeRoot* TScannerTreeRoot::LoadFromDataFile(const std::string& name, in
         return nullptr;
     }
     std::vector<TSuperXalObject*> loaded;
+    // A damaged cache is built again: no player is asked about a file he never wrote, and the
+    // run reports no error for it.
+    platform::TScopedDialogs quiet;
+    const uint64_t errorsBefore = platform::ErrorDialogsShown();
     try {
         TNewXalFileLoaderQDL* job = nullptr;
         loaded = loader->LoadFileObjectsWithJob(name, false, job);
@@ -330,8 +335,10 @@ TScannerTreeRoot* TScannerTreeRoot::LoadFromDataFile(const std::string& name, in
     } catch (const std::exception& e) {
         error = e.what();
         ReleaseRefusedTree(loaded);
+        platform::ForgetErrorDialogsSince(errorsBefore);
         return nullptr;
     }
+    platform::ForgetErrorDialogsSince(errorsBefore);
     return AdoptLoadedTree(loaded, loaded.empty() ? nullptr : loaded.front(), halfWidth, halfHeight, error);
 }
 
