@@ -70,7 +70,7 @@ void TVirtualVisibleBoxTreeTentacle::SetVisibilityState(TSuperCameraNavigator* c
 
 TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::TVirtualVisibleBoundingVolumeAndBoxTreeTentacles(
     TBoxTreeNode* startNode, TSuperCameraNavigator* camera, TBoundingVolume* volume)
-    : FStartNode(startNode), FVolume(volume), FCamera(camera) {}
+    : FVolume(volume), FCamera(camera), FStartNode(startNode) {}
 
 void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::AfterConstruction() {
     inherited::AfterConstruction();

@@ -142,16 +142,23 @@ void TVirtualVisibleMultiFunctionalContainer::SetVisibilityState(TSuperCameraNav
         const std::vector<TVisibleClientList::TClient>& clients =
             static_cast<TVisibleClientList*>(list)->ClientsFromTail();
         constexpr size_t kAhead = 8;
+        const double now = VisibilityNow();
         for (size_t i = clients.size(); i > 0;) {
             --i;
             if (i >= kAhead) __builtin_prefetch(clients[i - kAhead].Node);
             if (i >= kAhead / 2)
                 if (const auto* proxy = clients[i - kAhead / 2].Proxy) proxy->PrefetchHot();
             if (i >= kAhead / 4)
-                if (const auto* proxy = clients[i - kAhead / 4].Proxy) proxy->PrefetchOwned();
+                if (const auto* proxy = clients[i - kAhead / 4].Proxy) proxy->PrefetchOwned(now);
             TXalListNode* n = clients[i].Node;
             const size_t count = clients.size();
-            static_cast<TVirtualVisible*>(n)->SetVisibilityState(camera, visible, margin, partial, precise);
+            if (auto* proxy = clients[i].Proxy) {
+                // A tentacle: its flags, then its proxy (known from the array, not read from it).
+                static_cast<TVirtualVisibleBoxTreeTentacle*>(n)->UpdateVisibilityFlags(visible, partial);
+                proxy->SetVisibilityState(camera, visible, margin, partial, precise);
+            } else {
+                static_cast<TVirtualVisible*>(n)->SetVisibilityState(camera, visible, margin, partial, precise);
+            }
             // A client may leave the list when told, or make another one join or leave: go on
             // from where the told one now stands (or stood).
             if (clients.size() != count || (i < clients.size() && clients[i].Node != n)) {
