@@ -108,6 +108,7 @@ public:
     void ReleaseResources() override;
 
     void SetMatrix(const TD3DMatrix& matrix) override;
+    void SetListener(IIXalSetInViewZone* listener) override;
     // Replaces the volume at the next visit (owned; a previous pending one is freed).
     void SetPendingVolume(TBoundingVolume* volume);
     void SetVisibilityState(TSuperCameraNavigator* camera, bool visible, float margin, bool partial,
@@ -153,9 +154,22 @@ public:
         if (FVisible && FNextPreciseTestTime != 0 && FNextPreciseTestTime >= now) return;
         if (FVolume) FVolume->PrefetchForVisibility();
     }
+    // Just after its leaf told it (visible, partial) through that tentacle: until when telling
+    // it the same would change nothing but count a skipped test (its one tentacle and itself
+    // already hold those flags unchanged, its listener heard it in view, its test not due).
+    double QuietUntil(const TVirtualVisibleBoxTreeTentacle* tentacle) const {
+        const bool still = FTentacles.size() == 1 && tentacle->IsPartiallyVisible() && !tentacle->Changed() &&
+                           IsPartiallyVisible() && !FChanged && (!FListener || FToldInView == 1) &&
+                           FNextPreciseTestTime != 0;
+        return still ? FNextPreciseTestTime : TVisibleClientList::kNotQuiet;
+    }
+    // The skipped tests of the clients a leaf passed by.
+    static void CountSkippedTests(int64_t n);
     bool NoPreciseTest = false;
 
 private:
+    // Anything but its leaf's telling changes the proxy: its leaf tells it in full again.
+    void Unquiet();
     void PreciseTest(float margin);
     bool TestDue();
     void JoinHead(TBoxTreeHead* head);

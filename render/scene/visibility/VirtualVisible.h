@@ -59,7 +59,7 @@ public:
     // The mobile's matrix, reduced first as the options say (its translation alone, or none).
     void UpdateFromMatrix(const TD3DMatrix& m);
 
-    void SetListener(IIXalSetInViewZone* listener) {
+    virtual void SetListener(IIXalSetInViewZone* listener) {
         FListener = listener;
         FToldInView = kNotTold;
     }
