@@ -54,11 +54,11 @@ class TOrientedBoundingBox : public TUnitBoundingBoxTester {
     XAL_CLASS(TOrientedBoundingBox, TUnitBoundingBoxTester)
     XAL_CELL_ALLOCATED(TOrientedBoundingBox, TCellPages::Page64K)
 public:
-    TOrientedBoundingBox() = default;
+    TOrientedBoundingBox() { UpdateViewSphere(); }
     // A zero edge becomes 0.001 long, as drawn boxes make it: a flat box (a floor, a decal)
     // must still have an inverse for point tests.
     TOrientedBoundingBox(const TD3DVector& minimum, const TD3DVector& maximum);
-    explicit TOrientedBoundingBox(const TD3DMatrix& m) : FBox(m), FLocal(m) {}
+    explicit TOrientedBoundingBox(const TD3DMatrix& m) : FBox(m), FLocal(m) { UpdateViewSphere(); }
     static TOrientedBoundingBox* Create(const TD3DVector& minimum, const TD3DVector& maximum) {
         return XalNew<TOrientedBoundingBox>(minimum, maximum);
     }
@@ -79,7 +79,12 @@ public:
     const TD3DMatrix& GetLocalMatrix() const { return FLocal; }
 
 private:
-    // The box first: a visibility test reads it and nothing after it.
+    void UpdateViewSphere();
+
+    // First, what a visibility test reads: the sphere that turns most boxes down (kept with
+    // the box, which changes only with the matrix), then the box.
+    TD3DVector FViewCentre{};
+    float FViewRadius = 0;
     TD3DMatrix FBox = kIdentityMatrix;
     TD3DMatrix FLocal = kIdentityMatrix;
     TD3DMatrix FInverse = kIdentityMatrix;
