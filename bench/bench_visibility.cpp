@@ -6,8 +6,8 @@
 // The mobiles stand on a terrain of 32 × 32 tiles (100 units each), the terrain's quadtree over
 // them; the camera looks across the terrain from 150 units up, 1500 units deep, and sees about
 // 12 % of the mobiles. A turn advances the non-pausable clock by 50 ms, so the proxies' own
-// tests come due as in the game. The work of a visit is printed too: how many proxies the
-// leaves tell, how many of them test their own box, how many leaves straddle the view's edge.
+// tests come due as in the game. The work of a visit is printed too: how many listeners hear a
+// changed answer, how many proxies test their own box, how many leaves straddle the view's edge.
 
 #include <benchmark/benchmark.h>
 
@@ -286,8 +286,8 @@ void PairedRounds() {
         }
     // Each side in a process of its own per round, on a scene built there (untimed): a fork
     // would make the first write to each page a copy of the parent's, which a game never pays.
-    std::printf("\nWork per turn of the tree's visit (mean over 40 turns): proxies told, their own box tests, "
-                "partially visible leaves\n");
+    std::printf("\nWork per turn of the tree's visit (mean over 40 turns): listeners told (a proxy tells only a "
+                "changed answer), the proxies' own box tests, partially visible leaves\n");
     for (int n : {1000, 10000, 100000})
         for (bool moving : {false, true}) {
             TScene scene(n);

@@ -46,12 +46,24 @@ TOrientedBoundingBox::TOrientedBoundingBox(const TD3DVector& minimum, const TD3D
     FLocal.m[3][1] = minimum.y;
     FLocal.m[3][2] = minimum.z;
     FBox = FLocal;
+    UpdateViewSphere();
 }
 
 void TOrientedBoundingBox::SetMatrix(const TD3DMatrix& world) {
     inherited::SetMatrix(world);
     MatrixMultiply(world, FLocal, FBox);  // L, then W
     FInverseValid = false;
+    UpdateViewSphere();
+}
+
+void TOrientedBoundingBox::UpdateViewSphere() {
+    // Its radius bounds every corner's distance even for a sheared box.
+    const TD3DMatrix& b = FBox;
+    FViewCentre = {b.m[3][0] + 0.5f * (b.m[0][0] + b.m[1][0] + b.m[2][0]),
+                   b.m[3][1] + 0.5f * (b.m[0][1] + b.m[1][1] + b.m[2][1]),
+                   b.m[3][2] + 0.5f * (b.m[0][2] + b.m[1][2] + b.m[2][2])};
+    FViewRadius = 0.5f * (std::sqrt(RowLengthSquared(b, 0)) + std::sqrt(RowLengthSquared(b, 1)) +
+                          std::sqrt(RowLengthSquared(b, 2)));
 }
 
 bool TOrientedBoundingBox::ContainsPoint(const TD3DVector& p) {
@@ -101,14 +113,7 @@ void TOrientedBoundingBox::TestVisibility(TSuperCameraNavigator* camera, bool& v
     if (!tester) return;
     // Most boxes tested lie in leaves across the edge of the view, and most of those are well
     // off it: a sphere round the corners rejects them at a fraction of the corners' projection.
-    // Its radius bounds every corner's distance even for a sheared box.
-    const TD3DMatrix& b = FBox;
-    const TD3DVector centre{b.m[3][0] + 0.5f * (b.m[0][0] + b.m[1][0] + b.m[2][0]),
-                            b.m[3][1] + 0.5f * (b.m[0][1] + b.m[1][1] + b.m[2][1]),
-                            b.m[3][2] + 0.5f * (b.m[0][2] + b.m[1][2] + b.m[2][2])};
-    const float radius = 0.5f * (std::sqrt(RowLengthSquared(b, 0)) + std::sqrt(RowLengthSquared(b, 1)) +
-                                 std::sqrt(RowLengthSquared(b, 2)));
-    if (tester->SphereSurelyOutside(centre, radius, 0)) {
+    if (tester->SphereSurelyOutside(FViewCentre, FViewRadius, 0)) {
         visible = false;
         partial = true;
         return;

@@ -24,6 +24,16 @@ public:
     }
     virtual void SetMatrix(const TD3DMatrix& matrix) { FMatrix = matrix; }
     const TD3DMatrix& GetMatrix() const { return FMatrix; }
+    // Starts fetching what a visibility test reads: the object's head and the fields that
+    // follow it (an oriented box keeps its box matrix right after the world matrix).
+    void PrefetchForVisibility() const {
+        const char* p = reinterpret_cast<const char*>(this);
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 64);
+        __builtin_prefetch(p + 128);
+        __builtin_prefetch(p + kVisibilityBytes - 1);
+    }
+    static constexpr size_t kVisibilityBytes = 160;
 
 protected:
     TD3DMatrix FMatrix = kIdentityMatrix;
@@ -44,11 +54,11 @@ class TOrientedBoundingBox : public TUnitBoundingBoxTester {
     XAL_CLASS(TOrientedBoundingBox, TUnitBoundingBoxTester)
     XAL_CELL_ALLOCATED(TOrientedBoundingBox, TCellPages::Page64K)
 public:
-    TOrientedBoundingBox() = default;
+    TOrientedBoundingBox() { UpdateViewSphere(); }
     // A zero edge becomes 0.001 long, as drawn boxes make it: a flat box (a floor, a decal)
     // must still have an inverse for point tests.
     TOrientedBoundingBox(const TD3DVector& minimum, const TD3DVector& maximum);
-    explicit TOrientedBoundingBox(const TD3DMatrix& m) : FLocal(m), FBox(m) {}
+    explicit TOrientedBoundingBox(const TD3DMatrix& m) : FBox(m), FLocal(m) { UpdateViewSphere(); }
     static TOrientedBoundingBox* Create(const TD3DVector& minimum, const TD3DVector& maximum) {
         return XalNew<TOrientedBoundingBox>(minimum, maximum);
     }
@@ -69,8 +79,14 @@ public:
     const TD3DMatrix& GetLocalMatrix() const { return FLocal; }
 
 private:
-    TD3DMatrix FLocal = kIdentityMatrix;
+    void UpdateViewSphere();
+
+    // First, what a visibility test reads: the sphere that turns most boxes down (kept with
+    // the box, which changes only with the matrix), then the box.
+    TD3DVector FViewCentre{};
+    float FViewRadius = 0;
     TD3DMatrix FBox = kIdentityMatrix;
+    TD3DMatrix FLocal = kIdentityMatrix;
     TD3DMatrix FInverse = kIdentityMatrix;
     bool FInverseValid = false;
     bool FInvertible = false;

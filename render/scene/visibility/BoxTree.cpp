@@ -325,6 +325,11 @@ void TBoxTreeHead::RunCallbacks(TXalList* list, bool initialize) {
     while (!list->IsDone()) {
         auto* cb = static_cast<TBoxTreeCallbackNode*>(list->Cursor());
         list->Next();
+        // The nodes were made all over the heap: fetch the one after next, and the next one's
+        // target, while this one runs.
+        if (TXalListNode* ahead = list->NextOfCursor()) __builtin_prefetch(ahead);
+        if (auto* next = static_cast<TBoxTreeCallbackNode*>(list->Cursor()))
+            if (IIFinalize* target = next->GetTarget()) __builtin_prefetch(target);
         cb->Unlink();
         if (IIFinalize* target = cb->GetTarget()) {
             if (initialize) target->Initialize();

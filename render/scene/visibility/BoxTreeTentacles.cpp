@@ -70,7 +70,7 @@ void TVirtualVisibleBoxTreeTentacle::SetVisibilityState(TSuperCameraNavigator* c
 
 TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::TVirtualVisibleBoundingVolumeAndBoxTreeTentacles(
     TBoxTreeNode* startNode, TSuperCameraNavigator* camera, TBoundingVolume* volume)
-    : FStartNode(startNode), FVolume(volume), FCamera(camera) {}
+    : FVolume(volume), FCamera(camera), FStartNode(startNode) {}
 
 void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::AfterConstruction() {
     inherited::AfterConstruction();
@@ -145,6 +145,21 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::SetMatrix(const TD3DMatri
     RecomputeFromTentacles();
 }
 
+void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::SetListener(IIXalSetInViewZone* listener) {
+    inherited::SetListener(listener);
+    Unquiet();
+}
+
+void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::Unquiet() {
+    // Only a proxy with one tentacle is ever quiet.
+    if (FTentacles.size() != 1) return;
+    if (auto* list = dynamic_cast<TVisibleClientList*>(FTentacles[0]->GetOwner())) list->Unquiet(FTentacles[0]);
+}
+
+void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::CountSkippedTests(int64_t n) {
+    Count(State().FrustumSkipCounter, n);
+}
+
 void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::SetPendingVolume(TBoundingVolume* volume) {
     if (FPendingVolume != volume) XalFree(FPendingVolume);
     FPendingVolume = volume;
@@ -167,6 +182,7 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::Redeploy() {
 
 void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::Deploy() {
     if (!FStartNode || !FVolume) return;
+    Unquiet();
     bool intersects = false, sticksOut = true;
     TBoxTreeNode* n = FStartNode;
     for (;;) {
@@ -244,6 +260,7 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::RecomputeFromTentacles() 
         TellListener();
         return;
     }
+    Unquiet();
     bool anyVisible = false, anyPartial = false, inside = false;
     for (const TVirtualVisibleBoxTreeTentacle* t : FTentacles) {
         anyVisible |= t->IsVisible();

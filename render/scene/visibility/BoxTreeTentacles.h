@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "render/scene/visibility/BoundingVolume.h"
 #include "render/scene/visibility/BoxTree.h"
 
-class TBoundingVolume;
 class TVirtualVisibleBoundingVolumeAndBoxTreeTentacles;
 class TVirtualVisibleBoxTreeTentacle;
 
@@ -82,7 +82,7 @@ public:
     explicit TVirtualVisibleBoxTreeTentacle(TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* proxy)
         : FProxy(proxy) {}
     void SetVisibilityState(TSuperCameraNavigator* camera, bool visible, float margin, bool partial,
-                            bool precise) override;
+                            bool precise) final;
     // The proxy it belongs to (the lighting finder goes from a leaf's lights to their owners).
     TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* GetProxy() const { return FProxy; }
 
@@ -108,6 +108,7 @@ public:
     void ReleaseResources() override;
 
     void SetMatrix(const TD3DMatrix& matrix) override;
+    void SetListener(IIXalSetInViewZone* listener) override;
     // Replaces the volume at the next visit (owned; a previous pending one is freed).
     void SetPendingVolume(TBoundingVolume* volume);
     void SetVisibilityState(TSuperCameraNavigator* camera, bool visible, float margin, bool partial,
@@ -140,42 +141,55 @@ public:
     double GetCreationTime() const { return FCreationTime; }
     TBoxTreeCallbackNode* GetInitializeCallback() const { return FInitializeCallback; }
     TBoxTreeCallbackNode* GetFinalizeCallback() const { return FFinalizeCallback; }
-    // Starts fetching what a leaf's telling reads of the proxy.
+    // Starts fetching what a leaf's telling reads of the proxy: its flags and listener, then
+    // its own fields.
     void PrefetchHot() const {
         __builtin_prefetch(this);
-        __builtin_prefetch(&FVisible);
-        __builtin_prefetch(&FListener);
         __builtin_prefetch(&FNextPreciseTestTime);
         __builtin_prefetch(FTentacles.CountAddress());
     }
-    // Then what its own test and its listener read (once the fields above have come).
-    void PrefetchOwned() const {
-        if (const auto* v = reinterpret_cast<const char*>(FVolume))
-            for (int k = 0; k < 5; ++k) __builtin_prefetch(v + 64 * k);
-        if (const auto* l = reinterpret_cast<const char*>(FListener)) __builtin_prefetch(l);
+    // Then, once those have come, the volume when its own test will likely run: out of view,
+    // or its test due. Most proxies a leaf tells are in view and not due.
+    void PrefetchOwned(double now) const {
+        if (FVisible && FNextPreciseTestTime != 0 && FNextPreciseTestTime >= now) return;
+        if (FVolume) FVolume->PrefetchForVisibility();
     }
+    // Just after its leaf told it (visible, partial) through that tentacle: until when telling
+    // it the same would change nothing but count a skipped test (its one tentacle and itself
+    // already hold those flags unchanged, its listener heard it in view, its test not due).
+    double QuietUntil(const TVirtualVisibleBoxTreeTentacle* tentacle) const {
+        const bool still = FTentacles.size() == 1 && tentacle->IsPartiallyVisible() && !tentacle->Changed() &&
+                           IsPartiallyVisible() && !FChanged && (!FListener || FToldInView == 1) &&
+                           FNextPreciseTestTime != 0;
+        return still ? FNextPreciseTestTime : TVisibleClientList::kNotQuiet;
+    }
+    // The skipped tests of the clients a leaf passed by.
+    static void CountSkippedTests(int64_t n);
     bool NoPreciseTest = false;
 
 private:
+    // Anything but its leaf's telling changes the proxy: its leaf tells it in full again.
+    void Unquiet();
     void PreciseTest(float margin);
     bool TestDue();
     void JoinHead(TBoxTreeHead* head);
     void DropTentacles();
 
-    TBoxTreeNode* FStartNode = nullptr;
+    // What a leaf's telling reads comes first, together (the tentacle count leads the list);
+    // the in-place tentacles and what only a move or a release reads follow.
+    double FNextPreciseTestTime = 0;
     TBoxTreeHead* FHead = nullptr;
     TBoundingVolume* FVolume = nullptr;
-    TBoundingVolume* FPendingVolume = nullptr;
     TSuperCameraNavigator* FCamera = nullptr;
+    TBoxTreeCallbackNode* FFinalizeCallback = nullptr;
+    TTentacleList FTentacles;
+    TBoxTreeNode* FStartNode = nullptr;
+    TBoundingVolume* FPendingVolume = nullptr;
     TXalTypeFunctionalBounder* FBounder = nullptr;
     TBoxTreeCallbackNode* FInitializeCallback = nullptr;
-    TBoxTreeCallbackNode* FFinalizeCallback = nullptr;
     // Its place in the head's list of proxies.
     TXalListNode* FTreeLink = nullptr;
-    double FNextPreciseTestTime = 0;
     double FCreationTime = 0;
-    // Last: its in-place array is long, and the fields above are what a visit reads.
-    TTentacleList FTentacles;
 };
 
 // The non-pausable clock that visibility reads (0 before the global flags exist).

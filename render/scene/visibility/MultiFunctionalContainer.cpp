@@ -85,6 +85,14 @@ void TVisibleClientList::InsertAfter(TXalListNode* node, TXalListNode* after) {
     FClients.insert(at, ClientOf(node));
 }
 
+void TVisibleClientList::Unquiet(const TXalListNode* node) {
+    for (TClient& c : FClients)
+        if (c.Node == node) {
+            c.QuietUntil = kNotQuiet;
+            return;
+        }
+}
+
 void TVisibleClientList::Remove(TXalListNode* node) {
     TXalList::Remove(node);
     auto at = std::find_if(FClients.begin(), FClients.end(), [node](const TClient& c) { return c.Node == node; });
@@ -139,19 +147,38 @@ void TVirtualVisibleMultiFunctionalContainer::SetVisibilityState(TSuperCameraNav
         if (!list) continue;
         // Only visibility clients join these lists, all made by GetList. Told in list order, from
         // the array; the clients a few places ahead are fetched meanwhile, then their proxies.
-        const std::vector<TVisibleClientList::TClient>& clients =
+        std::vector<TVisibleClientList::TClient>& clients =
             static_cast<TVisibleClientList*>(list)->ClientsFromTail();
         constexpr size_t kAhead = 8;
+        const double now = VisibilityNow();
+        // Only this telling can be passed by for a quiet client (see TClient).
+        const bool quietable = visible && partial && precise;
+        auto quiet = [&](size_t k) { return quietable && now <= clients[k].QuietUntil; };
+        int64_t passed = 0;
         for (size_t i = clients.size(); i > 0;) {
             --i;
-            if (i >= kAhead) __builtin_prefetch(clients[i - kAhead].Node);
-            if (i >= kAhead / 2)
+            if (i >= kAhead && !quiet(i - kAhead)) __builtin_prefetch(clients[i - kAhead].Node);
+            if (i >= kAhead / 2 && !quiet(i - kAhead / 2))
                 if (const auto* proxy = clients[i - kAhead / 2].Proxy) proxy->PrefetchHot();
-            if (i >= kAhead / 4)
-                if (const auto* proxy = clients[i - kAhead / 4].Proxy) proxy->PrefetchOwned();
+            if (i >= kAhead / 4 && !quiet(i - kAhead / 4))
+                if (const auto* proxy = clients[i - kAhead / 4].Proxy) proxy->PrefetchOwned(now);
+            if (quiet(i)) {
+                ++passed;
+                continue;
+            }
             TXalListNode* n = clients[i].Node;
             const size_t count = clients.size();
-            static_cast<TVirtualVisible*>(n)->SetVisibilityState(camera, visible, margin, partial, precise);
+            double quietUntil = TVisibleClientList::kNotQuiet;
+            if (auto* proxy = clients[i].Proxy) {
+                // A tentacle: its flags, then its proxy (known from the array, not read from it).
+                auto* tentacle = static_cast<TVirtualVisibleBoxTreeTentacle*>(n);
+                tentacle->UpdateVisibilityFlags(visible, partial);
+                proxy->SetVisibilityState(camera, visible, margin, partial, precise);
+                if (quietable) quietUntil = proxy->QuietUntil(tentacle);
+            } else {
+                static_cast<TVirtualVisible*>(n)->SetVisibilityState(camera, visible, margin, partial, precise);
+            }
+            if (i < clients.size() && clients[i].Node == n) clients[i].QuietUntil = quietUntil;
             // A client may leave the list when told, or make another one join or leave: go on
             // from where the told one now stands (or stood).
             if (clients.size() != count || (i < clients.size() && clients[i].Node != n)) {
@@ -161,5 +188,7 @@ void TVirtualVisibleMultiFunctionalContainer::SetVisibilityState(TSuperCameraNav
                 else i = std::min(i, clients.size());
             }
         }
+        // Each client passed by would have counted its skipped test.
+        if (passed) TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::CountSkippedTests(passed);
     }
 }

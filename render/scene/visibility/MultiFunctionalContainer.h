@@ -2,6 +2,7 @@
 // What a box tree node holds: its visibility clients, in three lists by purpose (ordinary
 // mobiles, light volumes, shadow volumes), so the light finder reads only the lights.
 
+#include <limits>
 #include <vector>
 
 #include "render/scene/visibility/VirtualVisible.h"
@@ -42,15 +43,24 @@ class TVirtualVisibleBoundingVolumeAndBoxTreeTentacles;
 class TVisibleClientList : public TXalList {
     XAL_CLASS(TVisibleClientList, TXalList)
 public:
+    static constexpr double kNotQuiet = -std::numeric_limits<double>::infinity();
     struct TClient {
         TXalListNode* Node;
         TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* Proxy;  // nil for a client of no proxy
+        // Until this time (its proxy's next own test), telling the client that it is visible
+        // and partial changes nothing but the count of skipped tests: the node passes it by.
+        // Set by the node after a telling that changed nothing; any other change to the
+        // client or its proxy clears it.
+        double QuietUntil = kNotQuiet;
     };
     void InsertAfter(TXalListNode* node, TXalListNode* after) override;
     void AddFirst(TXalListNode* node) override;
     void Remove(TXalListNode* node) override;
     // The clients from the list's last node to its head (a new head is an append).
     const std::vector<TClient>& ClientsFromTail() const { return FClients; }
+    std::vector<TClient>& ClientsFromTail() { return FClients; }
+    // The node's client must be told again in full.
+    void Unquiet(const TXalListNode* node);
 
 private:
     std::vector<TClient> FClients;

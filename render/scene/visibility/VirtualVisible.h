@@ -59,7 +59,10 @@ public:
     // The mobile's matrix, reduced first as the options say (its translation alone, or none).
     void UpdateFromMatrix(const TD3DMatrix& m);
 
-    void SetListener(IIXalSetInViewZone* listener) { FListener = listener; }
+    virtual void SetListener(IIXalSetInViewZone* listener) {
+        FListener = listener;
+        FToldInView = kNotTold;
+    }
     IIXalSetInViewZone* GetListener() const { return FListener; }
     TSuperXalObject* GetOwner() const { return FOwner; }
     const TD3DMatrix& GetMatrix() const { return FMatrix; }
@@ -67,11 +70,21 @@ public:
     bool IgnoreMatrix = false;
 
 protected:
+    // A listener acts only on a change (the visibility manager keeps its answer), so it hears
+    // each answer once: a leaf across the view's edge retells its clients every turn, and
+    // fetching each one's listener only to repeat it was a cache miss per mobile.
     void TellListener() {
-        if (FListener) FListener->SetInViewZone(FVisible);
+        if (!FListener) return;
+        const int8_t inView = FVisible ? 1 : 0;
+        if (FToldInView == inView) return;
+        FToldInView = inView;
+        FListener->SetInViewZone(FVisible);
     }
+    static constexpr int8_t kNotTold = -1;
 
-    TD3DMatrix FMatrix = kIdentityMatrix;
+    // What telling reads sits beside the flags, ahead of the matrix (read only on a move).
+    int8_t FToldInView = kNotTold;
     IIXalSetInViewZone* FListener = nullptr;
     TSuperXalObject* FOwner = nullptr;
+    TD3DMatrix FMatrix = kIdentityMatrix;
 };

@@ -304,6 +304,38 @@ TEST_F(BoxTreeVisibility, EntersAtOnceLeavesWithinASecondAndSkipsWhileNotDue) {
     XalFree(proxy);
 }
 
+TEST_F(BoxTreeVisibility, AListenerHearsEachAnswerOnceAndANewListenerHearsTheCurrentOne) {
+    TVisTerrain terrain(4, {{3, 3}});
+    TVisCamera cam({-50, 50, 5}, {1, 0, 0});
+    TVisListener first, second;
+    SetClock(100);
+    auto* proxy = Proxy(terrain.Head, cam.Nav, {10, 40, 0}, {20, 60, 5}, &first);
+    proxy->SetMatrix(kIdentityMatrix);
+    terrain.Head->Visit(cam.Nav, true, 0, true);
+    ASSERT_TRUE(first.InView);
+    const int heard = first.Calls;
+    // The leaf straddles the view's edge, so it tells the proxy again at every visit.
+    for (double t : {100.05, 100.1, 100.15}) {
+        SetClock(t);
+        terrain.Head->Visit(cam.Nav, true, 0, true);
+    }
+    EXPECT_EQ(first.Calls, heard);
+
+    proxy->SetListener(&second);
+    SetClock(100.2);
+    terrain.Head->Visit(cam.Nav, true, 0, true);
+    EXPECT_TRUE(second.InView);
+    EXPECT_EQ(second.Calls, 1);
+
+    cam.Nav->SetPosition({50, 50, 5});
+    SetClock(101.5);
+    terrain.Head->Visit(cam.Nav, true, 0, true);
+    EXPECT_FALSE(second.InView);
+    EXPECT_EQ(second.Calls, 2);
+    EXPECT_EQ(first.Calls, heard);
+    XalFree(proxy);
+}
+
 TEST_F(BoxTreeVisibility, ATreeFreedUnderLiveProxiesLeavesThemSafe) {
     auto* terrain = new TVisTerrain(4, {{3, 3}});
     TVisCamera cam({-900, 200, 400}, {1, 0, -0.4f});
