@@ -313,7 +313,15 @@ private:
     }
 
     // Skips blanks and comments, counting lines. Most calls stand on a token already.
-    bool Space() { return FAt == FEnd || !Is(*FAt, kClassSpaceStart) || SkipSpace(); }
+    bool Space() {
+        if (FAt == FEnd || !Is(*FAt, kClassSpaceStart)) return true;
+        // One blank between two tokens, the commonest case, is stepped over without the call.
+        if (*FAt == ' ' && FAt + 1 < FEnd && !Is(FAt[1], kClassSpaceStart)) {
+            ++FAt;
+            return true;
+        }
+        return SkipSpace();
+    }
 
     [[gnu::noinline]] bool SkipSpace() {
         const char* p = FAt;
@@ -736,7 +744,6 @@ private:
             return ListBody(l);
         }
         if (IsNameStart(*FAt)) {
-            const TMark start = Mark();
             TSpan w;
             if (!Word(w)) return false;
             const TWord k = Classify(w.View());
@@ -790,8 +797,13 @@ private:
                 if (out) *out = m;
                 return MapBody(m);
             }
-            default:
-                Seek(start);
+            default: {
+                // The word read is the expression's first operand (read and classified once).
+                TExpr e;
+                if (!Expression(e, 1, &w, k)) return false;
+                if (out) *out = MemNodeOf(e);
+                return true;
+            }
             }
         }
         TExpr e;
@@ -1466,9 +1478,12 @@ private:
         case '%': op = OP_MOD, level = 2, ++FAt; return true;
         default: break;
         }
-        // Word operators; a name of other letters is the next member, which the caller reads.
+        // Word operators; a name of other letters or another length (most often the next
+        // member, which the caller reads) is left unread.
         const char c = char(*FAt & ~0x20);
         if (c != 'O' && c != 'A' && c != 'D') return false;
+        const ptrdiff_t length = SkipClass(FAt, FEnd, kClassName) - FAt;
+        if (length != 2 && length != 3) return false;
         TSpan w;
         if (!Word(w)) return false;
         switch (Classify(w.View())) {
