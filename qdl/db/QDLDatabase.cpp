@@ -495,7 +495,9 @@ TSuperXalObject* SearchFromNamespace(std::string_view name, std::string_view ns,
     if (!ns.empty()) {
         TXalStringBuffer& join = Work(wbJoin);
         join.SetTexts({ns, "/", name});
-        NormaliseQDLPathTo(join.View(), normal);
+        // Only ".." steps change a path: most joined paths are their own normal form.
+        if (join.View().find("..") == std::string_view::npos) normal.SetText(join.View());
+        else NormaliseQDLPathTo(join.View(), normal);
         r = find(ctx, normal.View());
     }
     if (!r && !bareAsked && normal.View() != name) r = find(ctx, name);
