@@ -1623,8 +1623,8 @@ private:
     }
 
     // The commonest folds done in place, with QDLApplyOperator's results: + - * on numbers
-    // (integers without overflow) and the Boolean operators. False, with nothing changed, for
-    // every other case, which QDLApplyOperator takes.
+    // (integers without overflow), div and % on integers and the Boolean operators. False,
+    // with nothing changed, for every other case, which QDLApplyOperator takes.
     static bool FoldInPlace(uint8_t op, TQDLOperand& a, const TQDLOperand* b) {
         using K = TQDLOperand;
         if (op == OP_NOT) {
@@ -1635,6 +1635,14 @@ private:
         if (op == OP_AND || op == OP_OR) {
             if (a.Kind != K::Boolean || b->Kind != K::Boolean) return false;
             a.Bool = op == OP_AND ? (a.Bool && b->Bool) : (a.Bool || b->Bool);
+            return true;
+        }
+        if (op == OP_DIV || op == OP_MOD) {
+            // Integers only, and never by zero nor the one overflowing quotient: the operator's
+            // own errors say why.
+            if (a.Kind != K::Integer || b->Kind != K::Integer || b->Int == 0 || (b->Int == -1 && a.Int == INT64_MIN))
+                return false;
+            a.Int = op == OP_DIV ? a.Int / b->Int : a.Int % b->Int;
             return true;
         }
         if (op != OP_PLUS && op != OP_MINUS && op != OP_MULT) return false;
