@@ -487,17 +487,20 @@ TBuiltObject TQDLDatabase::FindPath(std::string_view text) {
     return TBuiltObject::Borrowed(e ? e->Object : nullptr);
 }
 
-TSuperXalObject* SearchFromNamespace(std::string_view name, std::string_view ns, TQDLPathFinder find, void* ctx) {
+TSuperXalObject* SearchFromNamespace(std::string_view name, std::string_view ns, TQDLPathFinder find, void* ctx,
+                                     bool bareAsked) {
     TXalStringBuffer& normal = Work(wbNormal);
     normal.Clear();
     TSuperXalObject* r = nullptr;
     if (!ns.empty()) {
         TXalStringBuffer& join = Work(wbJoin);
         join.SetTexts({ns, "/", name});
-        NormaliseQDLPathTo(join.View(), normal);
+        // Only ".." steps change a path: most joined paths are their own normal form.
+        if (join.View().find("..") == std::string_view::npos) normal.SetText(join.View());
+        else NormaliseQDLPathTo(join.View(), normal);
         r = find(ctx, normal.View());
     }
-    if (!r && normal.View() != name) r = find(ctx, name);
+    if (!r && !bareAsked && normal.View() != name) r = find(ctx, name);
     if (r || ns.empty()) return r;
     TXalStringBuffer& up = Work(wbUp);
     TXalStringBuffer& base = Work(wbBase);
@@ -515,6 +518,10 @@ TSuperXalObject* SearchFromNamespace(std::string_view name, std::string_view ns,
 
 TBuiltObject TQDLDatabase::FindRelative(std::string_view name, std::string_view ns) {
     if (TDatabaseElement* e = FContent->Find(name)) return TBuiltObject::Borrowed(e->Object);
+    // A name without a member's dot that is no entry finds nothing as a path either: a
+    // reference not there yet (a forward one, or a path of another file) is hashed and probed
+    // once less.
+    const bool bareAsked = MemberDot(name) == std::string_view::npos;
     struct TCtx {
         TQDLDatabase* Db;
         TBuiltObject Found;
@@ -525,7 +532,7 @@ TBuiltObject TQDLDatabase::FindRelative(std::string_view name, std::string_view 
             x->Found = x->Db->FindPath(path);
             return x->Found.Get();
         },
-        &ctx);
+        &ctx, bareAsked);
     return std::move(ctx.Found);
 }
 

@@ -322,8 +322,10 @@ public:
 // The namespace-relative search of the database and the named tables: the name under the
 // namespace, then the bare name, then under each enclosing namespace in turn. `find` answers
 // what a full path stands for, or nil. Works in shared buffers: not re-entrant.
+// `bareAsked`: the caller has asked `find` for the bare name already, in vain.
 using TQDLPathFinder = TSuperXalObject* (*)(void* ctx, std::string_view fullPath);
-TSuperXalObject* SearchFromNamespace(std::string_view name, std::string_view ns, TQDLPathFinder find, void* ctx);
+TSuperXalObject* SearchFromNamespace(std::string_view name, std::string_view ns, TQDLPathFinder find, void* ctx,
+                                     bool bareAsked = false);
 
 // The same into a buffer (`out` must not hold `path`).
 void NormaliseQDLPathTo(std::string_view path, TXalStringBuffer& out);

@@ -93,35 +93,47 @@ enum class TWord : uint8_t {
     TripleInt, BytePacket, OtherKeyword
 };
 
+struct TKeyword {
+    std::string_view Text;
+    bool AnyCase;
+    TWord Word;
+};
+constexpr TKeyword kKeywords[] = {
+    {"object", true, TWord::Object},         {"end", true, TWord::End},
+    {"TRUE", true, TWord::True},             {"FALSE", true, TWord::False},
+    {"VECTOR", false, TWord::Vector},        {"INTEGERLIST", false, TWord::IntegerList},
+    {"NAMESPACE", true, TWord::Namespace},   {"PUBLIC", true, TWord::Public},
+    {"PRIVATE", true, TWord::Private},       {"or", true, TWord::Or},
+    {"and", true, TWord::And},      {"not", true, TWord::Not},
+    {"div", true, TWord::Div},      {"HEADER", true, TWord::Header},
+    {"DATE", true, TWord::OtherKeyword},     {"AUTEURS", true, TWord::OtherKeyword},
+    {"COMMENTAIRE", true, TWord::OtherKeyword}, {"VERSION", true, TWord::OtherKeyword},
+    {"CONST", true, TWord::Const},    {"prototype", true, TWord::Prototype},
+    {"STRINGLIST", true, TWord::StringList}, {"template", true, TWord::Template},
+    {"map", true, TWord::Map},      {"GroupPrototype", true, TWord::OtherKeyword},
+    {"inherited", true, TWord::Inherited}, {"nil", true, TWord::Nil},
+    {"VERTEX", false, TWord::OtherKeyword},  {"RGB", false, TWord::Rgb},
+    {"RGBA", false, TWord::Rgba},            {"D3DRGB", false, TWord::D3DRgb},
+    {"D3DRGBA", false, TWord::D3DRgba},      {"SINGLELIST", false, TWord::SingleList},
+    {"MATRIX_3x3", false, TWord::OtherKeyword}, {"MATRIX_4x4", false, TWord::Matrix4x4},
+    {"BYTEPACKET", false, TWord::BytePacket}, {"TRIPLEINT", false, TWord::TripleInt},
+    {"GROUPE_SEMANTIQUE", false, TWord::OtherKeyword},
+};
+constexpr size_t kLongest = 17;
+
+// The keywords' first letters (A to Z, either case) by length: most words are names that no
+// keyword of their length begins like, told without the call that compares whole words.
+struct TKeywordFirsts {
+    uint32_t Of[kLongest + 1] = {};
+    constexpr TKeywordFirsts() {
+        for (const TKeyword& k : kKeywords) Of[k.Text.size()] |= 1u << ((k.Text[0] & 0xDF) - 'A');
+    }
+};
+constexpr TKeywordFirsts kKeywordFirsts;
+
+// A word of 2 to kLongest characters whose first letter begins a keyword of its length.
 // `end`: how far the bytes after the word may be read.
-TWord ClassifyWord(std::string_view w, const char* end) {
-    struct TKeyword {
-        std::string_view Text;
-        bool AnyCase;
-        TWord Word;
-    };
-    static constexpr TKeyword kKeywords[] = {
-        {"object", true, TWord::Object},         {"end", true, TWord::End},
-        {"TRUE", true, TWord::True},             {"FALSE", true, TWord::False},
-        {"VECTOR", false, TWord::Vector},        {"INTEGERLIST", false, TWord::IntegerList},
-        {"NAMESPACE", true, TWord::Namespace},   {"PUBLIC", true, TWord::Public},
-        {"PRIVATE", true, TWord::Private},       {"or", true, TWord::Or},
-        {"and", true, TWord::And},      {"not", true, TWord::Not},
-        {"div", true, TWord::Div},      {"HEADER", true, TWord::Header},
-        {"DATE", true, TWord::OtherKeyword},     {"AUTEURS", true, TWord::OtherKeyword},
-        {"COMMENTAIRE", true, TWord::OtherKeyword}, {"VERSION", true, TWord::OtherKeyword},
-        {"CONST", true, TWord::Const},    {"prototype", true, TWord::Prototype},
-        {"STRINGLIST", true, TWord::StringList}, {"template", true, TWord::Template},
-        {"map", true, TWord::Map},      {"GroupPrototype", true, TWord::OtherKeyword},
-        {"inherited", true, TWord::Inherited}, {"nil", true, TWord::Nil},
-        {"VERTEX", false, TWord::OtherKeyword},  {"RGB", false, TWord::Rgb},
-        {"RGBA", false, TWord::Rgba},            {"D3DRGB", false, TWord::D3DRgb},
-        {"D3DRGBA", false, TWord::D3DRgba},      {"SINGLELIST", false, TWord::SingleList},
-        {"MATRIX_3x3", false, TWord::OtherKeyword}, {"MATRIX_4x4", false, TWord::Matrix4x4},
-        {"BYTEPACKET", false, TWord::BytePacket}, {"TRIPLEINT", false, TWord::TripleInt},
-        {"GROUPE_SEMANTIQUE", false, TWord::OtherKeyword},
-    };
-    constexpr size_t kLongest = 17;
+[[gnu::noinline]] TWord ClassifyKeyword(std::string_view w, const char* end) {
     // Every word of the text is asked: the keywords of each length, each held as its bytes in
     // three words, as written and folded, so a word is told by a few compares of whole words.
     // Folding clears bit 5 of each byte: on the characters a word is made of (letters, digits,
@@ -160,10 +172,8 @@ TWord ClassifyWord(std::string_view w, const char* end) {
     struct TByLength {
         TPackedKeyword Of[kLongest + 1][8];
         uint8_t Count[kLongest + 1] = {};
-        uint32_t Firsts[kLongest + 1] = {};  // the keywords' first letters (A to Z), by length
         TByLength() {
             for (const TKeyword& k : kKeywords) {
-                Firsts[k.Text.size()] |= 1u << ((k.Text[0] & 0xDF) - 'A');
                 if (Count[k.Text.size()] == 8) continue;  // never: at most seven of a length
                 TPackedKeyword& slot = Of[k.Text.size()][Count[k.Text.size()]++];
                 slot.Text = TPacked(k.Text);
@@ -175,14 +185,18 @@ TWord ClassifyWord(std::string_view w, const char* end) {
         }
     };
     static const TByLength byLength;
-    if (w.size() < 2 || w.size() > kLongest || !IsAlpha(w[0])) return TWord::Name;
-    // Most words are names no keyword of their length begins like.
-    if (!((byLength.Firsts[w.size()] >> ((w[0] & 0xDF) - 'A')) & 1)) return TWord::Name;
     const TPacked word(w, end);
     const TPackedKeyword* k = byLength.Of[w.size()];
     for (const TPackedKeyword* const end = k + byLength.Count[w.size()]; k < end; ++k)
         if (k->AnyCase ? word.SameFolded(k->Text) : word.Same(k->Text)) return k->Word;
     return TWord::Name;
+}
+
+// `end`: how far the bytes after the word may be read.
+TWord ClassifyWord(std::string_view w, const char* end) {
+    if (w.size() < 2 || w.size() > kLongest || !IsAlpha(w[0])) return TWord::Name;
+    if (!((kKeywordFirsts.Of[w.size()] >> ((w[0] & 0xDF) - 'A')) & 1)) return TWord::Name;
+    return ClassifyKeyword(w, end);
 }
 
 // Reads a plain text twice: first to check that all of it is plain, touching nothing else, then
@@ -313,7 +327,15 @@ private:
     }
 
     // Skips blanks and comments, counting lines. Most calls stand on a token already.
-    bool Space() { return FAt == FEnd || !Is(*FAt, kClassSpaceStart) || SkipSpace(); }
+    bool Space() {
+        if (FAt == FEnd || !Is(*FAt, kClassSpaceStart)) return true;
+        // One blank between two tokens, the commonest case, is stepped over without the call.
+        if (*FAt == ' ' && FAt + 1 < FEnd && !Is(FAt[1], kClassSpaceStart)) {
+            ++FAt;
+            return true;
+        }
+        return SkipSpace();
+    }
 
     [[gnu::noinline]] bool SkipSpace() {
         const char* p = FAt;
@@ -736,7 +758,6 @@ private:
             return ListBody(l);
         }
         if (IsNameStart(*FAt)) {
-            const TMark start = Mark();
             TSpan w;
             if (!Word(w)) return false;
             const TWord k = Classify(w.View());
@@ -790,8 +811,13 @@ private:
                 if (out) *out = m;
                 return MapBody(m);
             }
-            default:
-                Seek(start);
+            default: {
+                // The word read is the expression's first operand (read and classified once).
+                TExpr e;
+                if (!Expression(e, 1, &w, k)) return false;
+                if (out) *out = MemNodeOf(e);
+                return true;
+            }
             }
         }
         TExpr e;
@@ -1466,9 +1492,12 @@ private:
         case '%': op = OP_MOD, level = 2, ++FAt; return true;
         default: break;
         }
-        // Word operators; a name of other letters is the next member, which the caller reads.
+        // Word operators; a name of other letters or another length (most often the next
+        // member, which the caller reads) is left unread.
         const char c = char(*FAt & ~0x20);
         if (c != 'O' && c != 'A' && c != 'D') return false;
+        const ptrdiff_t length = SkipClass(FAt, FEnd, kClassName) - FAt;
+        if (length != 2 && length != 3) return false;
         TSpan w;
         if (!Word(w)) return false;
         switch (Classify(w.View())) {
@@ -1594,8 +1623,8 @@ private:
     }
 
     // The commonest folds done in place, with QDLApplyOperator's results: + - * on numbers
-    // (integers without overflow) and the Boolean operators. False, with nothing changed, for
-    // every other case, which QDLApplyOperator takes.
+    // (integers without overflow), div and % on integers and the Boolean operators. False,
+    // with nothing changed, for every other case, which QDLApplyOperator takes.
     static bool FoldInPlace(uint8_t op, TQDLOperand& a, const TQDLOperand* b) {
         using K = TQDLOperand;
         if (op == OP_NOT) {
@@ -1606,6 +1635,14 @@ private:
         if (op == OP_AND || op == OP_OR) {
             if (a.Kind != K::Boolean || b->Kind != K::Boolean) return false;
             a.Bool = op == OP_AND ? (a.Bool && b->Bool) : (a.Bool || b->Bool);
+            return true;
+        }
+        if (op == OP_DIV || op == OP_MOD) {
+            // Integers only, and never by zero nor the one overflowing quotient: the operator's
+            // own errors say why.
+            if (a.Kind != K::Integer || b->Kind != K::Integer || b->Int == 0 || (b->Int == -1 && a.Int == INT64_MIN))
+                return false;
+            a.Int = op == OP_DIV ? a.Int / b->Int : a.Int % b->Int;
             return true;
         }
         if (op != OP_PLUS && op != OP_MINUS && op != OP_MULT) return false;

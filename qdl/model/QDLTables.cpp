@@ -253,5 +253,8 @@ void RecordGroupDependency(TGroupeSemantique* group, TQDLLoadInstance* instance)
 
 TGroupeSemantique* FindSemanticGroup(const std::string& name) {
     TQDLGroupeSemantiqueTable* t = TQDLGroupeSemantiqueTable::Global();
-    return t ? XalClassCast<TGroupeSemantique>(t->Find(name)) : nullptr;
+    // Asked of every name a text's values use; most loads know no group at all, and the
+    // search from the namespace would copy each path it tries.
+    if (!t || t->GetCount() == 0) return nullptr;
+    return XalClassCast<TGroupeSemantique>(t->Find(name));
 }

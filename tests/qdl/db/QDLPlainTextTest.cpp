@@ -316,6 +316,12 @@ const std::vector<TRow>& Rows() {
          "object B : TModelThing Int = 3 end object A : TModelThing Items = [1 + 1, 'a' + 'b', B.Int * 2, (3)] "
          "Dico = MAP[('k' + '1', 2 * 3), (B.Int, B.Int - 1)] Position = VECTOR[1 + 1, 5 * 0.5, -1 - 2] end",
          "Position = VECTOR[2.0, 2.5, -3.0]"},
+        {"div and % of negative integers", TShape::Plain,
+         "object A : TModelThing Int = -7 div 2 Picky = 7 % -3 Big = -9223372036854775807 - 1 div 1 end "
+         "object B : TModelThing Int = -7 % 3 Big = (-9223372036854775807 - 1) div 2 end",
+         "Int = -3"},
+        {"the quotient that overflows", TShape::NotPlain,
+         "object A : TModelThing Big = (-9223372036854775807 - 1) div -1 end", "result:"},
         {"operator errors", TShape::NotPlain,
          "object A : TModelThing Int = 1 div 0 end object B : TModelThing Big = 9223372036854775807 + 1 end", "result:"},
         {"operands an operator does not take", TShape::NotPlain, "object A : TModelThing Int = 'a' * 2 end", "result:"},
