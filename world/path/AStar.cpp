@@ -24,22 +24,47 @@ XAL_MARK_INTERNAL(TAStar)
 XAL_MARK_INTERNAL(TXalStarGraphKardun)
 
 // ---- open queue ----
-namespace {
-struct TAStarHeapGreater {
-    template <class E> bool operator()(const E& a, const E& b) const { return a.F > b.F; }
-};
-}  // namespace
-
 void TASHeap::Insert(float f, uint32_t node, uint32_t record) {
+    // The entry rises while its parent's f is greater (std::push_heap's steps).
     FEntries.push_back({f, node, record});
-    std::push_heap(FEntries.begin(), FEntries.end(), TAStarHeapGreater{});
+    TEntry* e = FEntries.data();
+    size_t hole = FEntries.size() - 1;
+    for (size_t parent = (hole - 1) / 2; hole > 0 && e[parent].F > f; parent = (hole - 1) / 2) {
+        e[hole] = e[parent];
+        hole = parent;
+    }
+    e[hole] = {f, node, record};
 }
 
 bool TASHeap::DeleteMin(TEntry& out) {
     if (FEntries.empty()) return false;
-    std::pop_heap(FEntries.begin(), FEntries.end(), TAStarHeapGreater{});
-    out = FEntries.back();
+    out = FEntries.front();
+    const TEntry last = FEntries.back();
     FEntries.pop_back();
+    const size_t len = FEntries.size();
+    if (len == 0) return true;
+    // std::pop_heap's own steps, so that entries of equal f come out in the same order (the
+    // paths with them): the hole at the top sinks to a leaf by the smaller child, the last
+    // entry rises from there. Which child is smaller follows no pattern, so it is chosen
+    // without a branch.
+    TEntry* e = FEntries.data();
+    size_t hole = 0, child = 0;
+    while (child < (len - 1) / 2) {
+        child = 2 * (child + 1);
+        child -= size_t(e[child].F > e[child - 1].F);
+        e[hole] = e[child];
+        hole = child;
+    }
+    if ((len & 1) == 0 && child == (len - 2) / 2) {
+        child = 2 * (child + 1);
+        e[hole] = e[child - 1];
+        hole = child - 1;
+    }
+    for (size_t parent = (hole - 1) / 2; hole > 0 && e[parent].F > last.F; parent = (hole - 1) / 2) {
+        e[hole] = e[parent];
+        hole = parent;
+    }
+    e[hole] = last;
     return true;
 }
 
@@ -170,9 +195,10 @@ bool TAStar::IsValidStrict(uint32_t node) const {
            FCurrent->Records[n.Ref].Incarnation == FCells->IncarnationAt(node);
 }
 
-float TAStar::Heuristic(float x, float y) const {
+float TAStar::Heuristic(float x, float y) const { return IsValid(FCurrent->Target) ? Estimate(x, y) : 0; }
+
+float TAStar::Estimate(float x, float y) const {
     const TPRStar* s = FCurrent;
-    if (!IsValid(s->Target)) return 0;
     const float dx = std::fabs(x - s->TargetX);
     const float dy = std::fabs(y - s->TargetY);
     switch (s->Estimate) {
@@ -286,7 +312,7 @@ float AStarStepLength(const TPathControlerCase* a, const TPathControlerCase* b) 
 }
 }  // namespace
 
-bool TAStar::NeighboursOf(uint32_t node, TAStarNeighbours& out) {
+const TAStarNeighbourKey& TAStar::KeyOf(uint32_t node) {
     TAStarNeighbourKey& key = FNeighbourKeys.At(node);
     const bool diagonal = Evaluator->AllowsDiagonal();
     const uint16_t generation = TAStarNeighbourKey::GenerationOf(*FGeneration);
@@ -304,7 +330,7 @@ bool TAStar::NeighboursOf(uint32_t node, TAStarNeighbours& out) {
         key.Diagonal = diagonal;
         if (count > TAStarNeighbours::kMax) {
             key.Shape = TAStarNeighbourKey::kMany;
-            return false;
+            return key;
         }
         TAStarNeighbourShape shape;
         shape.Count = uint8_t(count);
@@ -357,22 +383,10 @@ bool TAStar::NeighboursOf(uint32_t node, TAStarNeighbours& out) {
             }
         }
     }
-    if (key.Shape == TAStarNeighbourKey::kMany) return false;
-    if (key.Shape == TAStarNeighbourKey::kOwn) {
-        out = FOwnNeighbours.At(node);
-        return true;
-    }
-    const TAStarNeighbourShape& shape = FShapes[key.Shape];
-    out.Count = shape.Count;
-    for (int i = 0; i < shape.Count; ++i) {
-        out.Items[i] = shape.Offsets[i] == TAStarNeighbourShape::kNoCell ? TAStarNode::kNone
-                                                                          : uint32_t(int64_t(node) + shape.Offsets[i]);
-        out.Steps[i] = shape.Steps[i];
-    }
-    return true;
+    return key;
 }
 
-void TAStar::Visit(uint32_t from, float fromG, uint32_t j, float step, TPathControlerCase* c) {
+inline void TAStar::Visit(uint32_t from, float fromG, uint32_t j, float step, TPathControlerCase* c) {
     TPRStar* s = FCurrent;
     const uint32_t slice = s->Slice;
     TAStarNode& m = s->Nodes.At(j);
@@ -401,13 +415,14 @@ void TAStar::Visit(uint32_t from, float fromG, uint32_t j, float step, TPathCont
             m.Ref = slice;
             return;
         }
-        m.Stamp = (s->Search << TAStarNode::kSearchShift) | TAStarNode::kPassable | TAStarNode::kNew;
+        m.Stamp = (s->Search << TAStarNode::kSearchShift) | TAStarNode::kPassable | TAStarNode::kOpen;
         TAStarNodeMore& r = NewRecord(m, spot.Incarnation);
         r.Cout = cost;
         r.EvalSlice = slice;
         r.Parent = from;
         r.G = fromG + step * cost;
-        OpenNode(j, spot.X, spot.Y);
+        r.H = FTargetValid ? Estimate(spot.X, spot.Y) : 0;
+        s->Open->Insert(r.G + r.H, j, m.Ref);
         return;
     }
     if (state == TAStarNode::kClosed || state == TAStarNode::kBlocked) {
@@ -436,34 +451,45 @@ void TAStar::Visit(uint32_t from, float fromG, uint32_t j, float step, TPathCont
 void TAStar::Expand(uint32_t node) {
     TPRStar* s = FCurrent;
     const float fromG = s->Records[s->Nodes.At(node).Ref].G;
-    TAStarNeighbours e;
-    if (NeighboursOf(node, e)) {
+    const TAStarNeighbourKey& key = KeyOf(node);
+    if (key.Shape != TAStarNeighbourKey::kMany) {
         // A plain cell the mover may not enter (walls, sea) is told by one byte, without its
         // place or its line: the same answer Visit would reach, for the cells most often met
-        // on mazes and coasts. The start and the goal are always visited.
-        if (FPlainKnown) {
-            const uint8_t* plain = FCells->PlainBytes();
-            int kept = 0;
-            for (int i = 0; i < e.Count; ++i) {
-                const uint32_t j = e.Items[i];
-                if (j == TAStarNode::kNone) continue;
-                const uint8_t p = plain[j];
-                if (p < 32 && !FPlainPassable[p] && j != s->Start && j != s->Goal) continue;
-                e.Items[kept] = j;
-                e.Steps[kept] = e.Steps[i];
-                ++kept;
+        // on mazes and coasts. The start and the goal are always visited. Every neighbour is
+        // written and the count moves on only for those kept: on a maze, whether the next one
+        // is a wall follows no pattern a branch could learn.
+        const uint8_t* plain = FCells->PlainBytes();
+        const uint32_t start = s->Start, goal = s->Goal;
+        // Left uninitialised: only the first `kept` are read.
+        uint32_t items[TAStarNeighbours::kMax];
+        float steps[TAStarNeighbours::kMax];
+        int kept = 0;
+        TAStarNode* places = &s->Nodes.At(0);
+        TPathCellIndex::TSpot* spots = &FCells->SpotAt(0);
+        auto keep = [&](bool has, uint32_t j, float step) {
+            const uint32_t at = has ? j : node;
+            // The places and the spots of the neighbours lie apart in memory: asked for all at
+            // once, walls included (they share their lines with the cells kept), their loads
+            // overlap with the plain bytes' instead of waiting for each.
+            __builtin_prefetch(places + at);
+            __builtin_prefetch(spots + at);
+            const bool entered = FPlainBlocked[plain[at]] == 0;
+            items[kept] = j;
+            steps[kept] = step;
+            kept += int(has & (entered | (j == start) | (j == goal)));
+        };
+        if (key.Shape == TAStarNeighbourKey::kOwn) {
+            const TAStarNeighbours& own = FOwnNeighbours.At(node);
+            for (int i = 0; i < own.Count; ++i) keep(own.Items[i] != TAStarNode::kNone, own.Items[i], own.Steps[i]);
+        } else {
+            const TAStarNeighbourShape& shape = FShapes[key.Shape];
+            for (int i = 0; i < shape.Count; ++i) {
+                const int32_t offset = shape.Offsets[i];
+                const bool has = offset != TAStarNeighbourShape::kNoCell;
+                keep(has, uint32_t(int64_t(node) + (has ? offset : 0)), shape.Steps[i]);
             }
-            e.Count = uint8_t(kept);
         }
-        // The places and the spots of the neighbours lie apart in memory: asking for all of
-        // them before reading any lets their loads overlap instead of waiting for each.
-        for (int i = 0; i < e.Count; ++i)
-            if (e.Items[i] != TAStarNode::kNone) {
-                __builtin_prefetch(&s->Nodes.At(e.Items[i]));
-                __builtin_prefetch(&FCells->SpotAt(e.Items[i]));
-            }
-        for (int i = 0; i < e.Count; ++i)
-            if (e.Items[i] != TAStarNode::kNone) Visit(node, fromG, e.Items[i], e.Steps[i], nullptr);
+        for (int i = 0; i < kept; ++i) Visit(node, fromG, items[i], steps[i], nullptr);
         return;
     }
     // Many neighbours (macro blocks, lifts): asked of the cell, as such cells are few.
@@ -490,6 +516,8 @@ int TAStar::Step(int32_t budget, int32_t& expansions) {
         expansions = 1;
         return TPRStar::kFailed;
     }
+    // Within a slice no cell dies: the target stays as valid as it is now.
+    FTargetValid = IsValid(s->Target);
     for (int32_t k = 0; k < budget; ++k) {
         uint32_t n = PopOpen();
         if (n == kDeadEntry || (n != TAStarNode::kNone && !IsValid(n))) n = TAStarNode::kNone;
@@ -541,6 +569,7 @@ int TAStar::RunSlice(int32_t budget, int32_t& expansions, TPathControlerWayPath*
         ++s->Slice;
         FSliceUnit = GetUnit();
         FPlainKnown = Evaluator->PlainAnswers(FPlainCost, FPlainPassable);
+        for (int p = 0; p < 256; ++p) FPlainBlocked[p] = FPlainKnown && p < 32 && !FPlainPassable[p];
         // Cells made since the last slice have numbers past the table.
         s->Nodes.Reserve(FCells->Size());
         FNeighbourKeys.Reserve(FCells->Size());

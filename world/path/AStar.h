@@ -291,6 +291,8 @@ protected:
     bool IsValidStrict(uint32_t node) const;
     // The estimate from a cell centred at (x, y).
     float Heuristic(float x, float y) const;
+    // The same for a valid target.
+    float Estimate(float x, float y) const;
     void OpenNode(uint32_t node, float x, float y);
     // TAStarNode::kNone when the queue is empty; kDeadEntry for an entry of a cell that died
     // open in this search (the search fails on it).
@@ -306,9 +308,9 @@ protected:
     // A record for the cell at that number, its place pointing at it.
     TAStarNodeMore& NewRecord(TAStarNode& node, uint32_t incarnation);
     void Expand(uint32_t node);
-    // The neighbours of the cell at that number, from the table or asked of the cell.
-    // Its numbers and steps into `out`; false when the cell has too many to keep.
-    bool NeighboursOf(uint32_t node, TAStarNeighbours& out);
+    // The neighbour key of the cell at that number, read again from the cell when stale (its
+    // shape, or its own neighbours, then kept).
+    const TAStarNeighbourKey& KeyOf(uint32_t node);
     // One step of the given length from the node being expanded to the cell at number j (its
     // cell, when at hand).
     void Visit(uint32_t from, float fromG, uint32_t j, float step, TPathControlerCase* c);
@@ -322,9 +324,13 @@ protected:
     bool FPlainKnown = false;
     float FPlainCost[32] = {};
     bool FPlainPassable[32] = {};
+    // By plain byte (unknown and not plain included): 1 for a cell the mover may not enter.
+    uint8_t FPlainBlocked[256] = {};
     // Cells have died or changed since the search started: every record is checked against
     // its cell's incarnation.
     bool FStrict = false;
+    // The target is valid in the slice running (its estimate then counts).
+    bool FTargetValid = false;
     TAStarTable<TAStarNeighbourKey> FNeighbourKeys;
     // The generation's high bits the keys were read under.
     uint64_t FKeysEpoch = 0;
