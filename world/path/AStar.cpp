@@ -195,9 +195,7 @@ bool TAStar::IsValidStrict(uint32_t node) const {
            FCurrent->Records[n.Ref].Incarnation == FCells->IncarnationAt(node);
 }
 
-float TAStar::Heuristic(float x, float y) const { return IsValid(FCurrent->Target) ? Estimate(x, y) : 0; }
-
-float TAStar::Estimate(float x, float y) const {
+[[gnu::always_inline]] inline float TAStar::Estimate(float x, float y) const {
     const TPRStar* s = FCurrent;
     const float dx = std::fabs(x - s->TargetX);
     const float dy = std::fabs(y - s->TargetY);
@@ -210,6 +208,8 @@ float TAStar::Estimate(float x, float y) const {
         default: return 1.2f * std::sqrt(dx * dx + dy * dy);
     }
 }
+
+float TAStar::Heuristic(float x, float y) const { return IsValid(FCurrent->Target) ? Estimate(x, y) : 0; }
 
 void TAStar::OpenNode(uint32_t node, float x, float y) {
     TPRStar* s = FCurrent;
@@ -275,20 +275,24 @@ void TAStar::StartSearch(TPathControlerCase* start, TPathControlerCase* goal) {
     s->Status = TPRStar::kSearching;
 }
 
-TPathCellIndex::TSpot& TAStar::SpotOf(uint32_t j) {
-    TPathCellIndex::TSpot& spot = FCells->SpotAt(j);
-    if (FCells->PlainAt(j) == TPathCellIndex::kPlainUnknown)
-        if (TPathControlerCase* c = FCells->CellAt(j)) {
-            const TPathControlerCaseTopology* t = c->GetTopology();
-            FCells->SetPlain(j, t && !c->GetOccupation() && !c->IsExpanded() ? t->GetBitNumber()
-                                                                             : TPathCellIndex::kNotPlain);
-            spot.X = c->GetCentreX();
-            spot.Y = c->GetCentreY();
-        }
-    return spot;
+void TAStar::ReadSpot(uint32_t j) {
+    if (TPathControlerCase* c = FCells->CellAt(j)) {
+        TPathCellIndex::TSpot& spot = FCells->SpotAt(j);
+        const TPathControlerCaseTopology* t = c->GetTopology();
+        FCells->SetPlain(j, t && !c->GetOccupation() && !c->IsExpanded() ? t->GetBitNumber()
+                                                                         : TPathCellIndex::kNotPlain);
+        spot.X = c->GetCentreX();
+        spot.Y = c->GetCentreY();
+    }
 }
 
-bool TAStar::EvaluateAt(uint32_t j, float& cost) {
+// Inlined where a node is met: these run for every new neighbour.
+[[gnu::always_inline]] inline TPathCellIndex::TSpot& TAStar::SpotOf(uint32_t j) {
+    if (FCells->PlainAt(j) == TPathCellIndex::kPlainUnknown) ReadSpot(j);
+    return FCells->SpotAt(j);
+}
+
+[[gnu::always_inline]] inline bool TAStar::EvaluateAt(uint32_t j, float& cost) {
     const uint8_t plain = FCells->PlainAt(j);
     if (FPlainKnown && plain < 32) {
         cost = FPlainCost[plain];
@@ -386,7 +390,8 @@ const TAStarNeighbourKey& TAStar::KeyOf(uint32_t node) {
     return key;
 }
 
-inline void TAStar::Visit(uint32_t from, float fromG, uint32_t j, float step, TPathControlerCase* c) {
+inline void TAStar::Visit(uint32_t from, uint32_t fromRef, float fromG, uint32_t j, float step,
+                          TPathControlerCase* c) {
     TPRStar* s = FCurrent;
     const uint32_t slice = s->Slice;
     TAStarNode& m = s->Nodes.At(j);
@@ -420,6 +425,7 @@ inline void TAStar::Visit(uint32_t from, float fromG, uint32_t j, float step, TP
         r.Cout = cost;
         r.EvalSlice = slice;
         r.Parent = from;
+        r.ParentRecord = fromRef;
         r.G = fromG + step * cost;
         r.H = FTargetValid ? Estimate(spot.X, spot.Y) : 0;
         s->Open->Insert(r.G + r.H, j, m.Ref);
@@ -437,12 +443,14 @@ inline void TAStar::Visit(uint32_t from, float fromG, uint32_t j, float step, TP
     if (state == TAStarNode::kOpen) {
         if (cost < r.G) {
             r.Parent = from;
+            r.ParentRecord = fromRef;
             r.G = cost;
             s->Open->Insert(cost + r.H, j, m.Ref);
         }
         return;
     }
     r.Parent = from;
+    r.ParentRecord = fromRef;
     r.G = cost;
     const TPathCellIndex::TSpot& spot = SpotOf(j);
     OpenNode(j, spot.X, spot.Y);
@@ -450,7 +458,8 @@ inline void TAStar::Visit(uint32_t from, float fromG, uint32_t j, float step, TP
 
 void TAStar::Expand(uint32_t node) {
     TPRStar* s = FCurrent;
-    const float fromG = s->Records[s->Nodes.At(node).Ref].G;
+    const uint32_t fromRef = s->Nodes.At(node).Ref;
+    const float fromG = s->Records[fromRef].G;
     const TAStarNeighbourKey& key = KeyOf(node);
     if (key.Shape != TAStarNeighbourKey::kMany) {
         // A plain cell the mover may not enter (walls, sea) is told by one byte, without its
@@ -489,7 +498,12 @@ void TAStar::Expand(uint32_t node) {
                 keep(has, uint32_t(int64_t(node) + (has ? offset : 0)), shape.Steps[i]);
             }
         }
-        for (int i = 0; i < kept; ++i) Visit(node, fromG, items[i], steps[i], nullptr);
+        // A closed node is never touched again: the one the expansion came from, most often,
+        // is passed over without the call. (Once a cell has died, Visit checks each record.)
+        const uint32_t closed = (s->Search << TAStarNode::kSearchShift) | TAStarNode::kClosed;
+        for (int i = 0; i < kept; ++i)
+            if (FStrict || (s->Nodes.At(items[i]).Stamp & ~TAStarNode::kPassable) != closed)
+                Visit(node, fromRef, fromG, items[i], steps[i], nullptr);
         return;
     }
     // Many neighbours (macro blocks, lifts): asked of the cell, as such cells are few.
@@ -503,7 +517,7 @@ void TAStar::Expand(uint32_t node) {
         TPathControlerCase* c = FVoisins[size_t(i)];
         const uint32_t j = c ? c->GetDenseIndex() : TAStarNode::kNone;
         // A dying cell has no record that could be valid.
-        if (j != TAStarNode::kNone) Visit(node, fromG, j, AStarStepLength(cell, c), c);
+        if (j != TAStarNode::kNone) Visit(node, fromRef, fromG, j, AStarStepLength(cell, c), c);
     }
 }
 
@@ -537,20 +551,37 @@ TPathControlerWayPath* TAStar::BuildPath() {
     FMaxCout = 0;
     FChain.clear();
     TPRStar* s = FCurrent;
-    for (uint32_t i = s->Goal; i != TAStarNode::kNone; i = s->Records[s->Nodes.At(i).Ref].Parent) {
+    // While no cell has died since the search started, a node keeps its first record: the
+    // chain goes from record to record, without the place of each cell in between.
+    uint32_t ref = TAStarNode::kNone;
+    for (uint32_t i = s->Goal; i != TAStarNode::kNone;) {
         if (!IsValid(i)) return nullptr;
-        TAStarNode& n = s->Nodes.At(i);
-        TAStarNodeMore& r = s->Records[n.Ref];
+        if (FStrict || i == s->Goal) ref = s->Nodes.At(i).Ref;
+        TAStarNodeMore& r = s->Records[ref];
         TPathControlerCase* cell = FCells->CellAt(i);
         // The way path reads every cell of the chain as it takes it; the cells lie far apart.
         __builtin_prefetch(cell);
-        if (r.EvalSlice != s->Slice) Evaluate(n, r, i);
+        if (r.EvalSlice != s->Slice) Evaluate(s->Nodes.At(i), r, i);
         FMaxCout = std::max(FMaxCout, r.Cout);
         FChain.push_back(cell);
+        i = r.Parent;
+        ref = r.ParentRecord;
     }
     TPathControlerWayPath* path = CreateWayPath();
     if (!path) return nullptr;
-    for (size_t i = FChain.size(); i-- > 0;) path->AddNew(FChain[i]);
+    // Watching a cell reads the cell and writes to its holder and to the holder's list of
+    // memberships, which lie apart from it (a long path's cells are no longer at hand): the
+    // cells are asked for well ahead, their holders once the cells are there.
+    constexpr size_t kCellsAhead = 16, kHoldersAhead = 8;
+    for (size_t i = FChain.size(); i-- > 0;) {
+        if (i >= kCellsAhead) __builtin_prefetch(FChain[i - kCellsAhead]);
+        if (i >= kHoldersAhead)
+            if (const TSelfRefInOtherFormationList* holder = FChain[i - kHoldersAhead]->GetSelfRef()) {
+                __builtin_prefetch(holder);
+                __builtin_prefetch(holder->BackNodes());
+            }
+        path->AddNew(FChain[i]);
+    }
     return path;
 }
 

@@ -56,6 +56,8 @@ struct TAStarNodeMore {
     float Cout = 0;
     uint32_t EvalSlice = 0;
     uint32_t Parent = TAStarNode::kNone;
+    // The parent's record when this one was set (its place's Ref while no cell has died).
+    uint32_t ParentRecord = TAStarNode::kNone;
     // The incarnation of the cell's number the record was made for: a record of a cell that
     // died during the search is stale.
     uint32_t Incarnation = 0;
@@ -300,6 +302,8 @@ protected:
     uint32_t PopOpen();
     // What the search reads of the cell at that number, filled from the cell when unknown.
     TPathCellIndex::TSpot& SpotOf(uint32_t j);
+    // The plain byte and the centre of a living cell at that number, read from the cell.
+    void ReadSpot(uint32_t j);
     // The evaluator's answer for the cell at that number in this slice: from its topology
     // alone for a plain cell, else asked of the evaluator (its spot read first). `cost` keeps
     // its value where the evaluator leaves it.
@@ -311,9 +315,9 @@ protected:
     // The neighbour key of the cell at that number, read again from the cell when stale (its
     // shape, or its own neighbours, then kept).
     const TAStarNeighbourKey& KeyOf(uint32_t node);
-    // One step of the given length from the node being expanded to the cell at number j (its
-    // cell, when at hand).
-    void Visit(uint32_t from, float fromG, uint32_t j, float step, TPathControlerCase* c);
+    // One step of the given length from the node being expanded (its record fromRef) to the
+    // cell at number j (its cell, when at hand).
+    void Visit(uint32_t from, uint32_t fromRef, float fromG, uint32_t j, float step, TPathControlerCase* c);
     int Step(int32_t budget, int32_t& expansions);
     // Nil when a node on the chain was invalid.
     TPathControlerWayPath* BuildPath();
