@@ -316,77 +316,80 @@ float AStarStepLength(const TPathControlerCase* a, const TPathControlerCase* b) 
 }
 }  // namespace
 
-const TAStarNeighbourKey& TAStar::KeyOf(uint32_t node) {
+void TAStar::ReadKey(uint32_t node, TAStarNeighbourKey& key, uint16_t generation, bool diagonal) {
+    // Read again from the cell. (The cells' neighbours depend on the evaluator by its
+    // neighbour rule only.)
+    TPathControlerCase* cell = FCells->CellAt(node);
+    if (FVoisins.size() < 32) FVoisins.resize(32);
+    int count = cell->CollectVoisins(Evaluator, FVoisins.data(), int(FVoisins.size()));
+    if (count > int(FVoisins.size())) {
+        FVoisins.resize(size_t(count));
+        count = cell->CollectVoisins(Evaluator, FVoisins.data(), count);
+    }
+    key.Generation = generation;
+    key.Diagonal = diagonal;
+    if (count > TAStarNeighbours::kMax) {
+        key.Shape = TAStarNeighbourKey::kMany;
+        return;
+    }
+    TAStarNeighbourShape shape;
+    shape.Count = uint8_t(count);
+    for (int i = 0; i < count; ++i) {
+        TPathControlerCase* c = FVoisins[size_t(i)];
+        // A missing or dying neighbour keeps its place with no number: the steps skip it.
+        const uint32_t j = c ? c->GetDenseIndex() : TAStarNode::kNone;
+        const int64_t offset = int64_t(j) - int64_t(node);
+        shape.Offsets[i] = j != TAStarNode::kNone && offset > INT32_MIN && offset <= INT32_MAX
+                               ? int32_t(offset)
+                               : TAStarNeighbourShape::kNoCell;
+        shape.Steps[i] = j != TAStarNode::kNone ? AStarStepLength(cell, c) : 0;
+        // A neighbour too far in numbers for an offset is kept in the cell's own list.
+        if (j != TAStarNode::kNone && shape.Offsets[i] == TAStarNeighbourShape::kNoCell) shape.Count = 0xFF;
+    }
+    key.Shape = TAStarNeighbourKey::kOwn;
+    if (shape.Count != 0xFF) {
+        // Looked up by a hash of the shape first: cells whose numbers came back in no
+        // order (after cells died) follow no shape, and each would be compared with all.
+        uint64_t hash = 1469598103934665603ull ^ shape.Count;
+        for (int i = 0; i < count; ++i) {
+            uint32_t step;
+            std::memcpy(&step, &shape.Steps[i], sizeof step);
+            hash = (hash ^ uint32_t(shape.Offsets[i])) * 1099511628211ull;
+            hash = (hash ^ step) * 1099511628211ull;
+        }
+        auto same = [&shape](const TAStarNeighbourShape& o) {
+            return o.Count == shape.Count &&
+                   std::memcmp(o.Offsets, shape.Offsets, sizeof(int32_t) * shape.Count) == 0 &&
+                   std::memcmp(o.Steps, shape.Steps, sizeof(float) * shape.Count) == 0;
+        };
+        for (size_t k = 0; k < FShapeHashes.size(); ++k)
+            if (FShapeHashes[k] == hash && same(FShapes[k])) {
+                key.Shape = uint8_t(k);
+                break;
+            }
+        if (key.Shape == TAStarNeighbourKey::kOwn && FShapes.size() < kMaxShapes) {
+            key.Shape = uint8_t(FShapes.size());
+            FShapes.push_back(shape);
+            FShapeHashes.push_back(hash);
+        }
+    }
+    if (key.Shape == TAStarNeighbourKey::kOwn) {
+        TAStarNeighbours& own = FOwnNeighbours.At(node);
+        own.Count = uint8_t(count);
+        for (int i = 0; i < count; ++i) {
+            TPathControlerCase* c = FVoisins[size_t(i)];
+            own.Items[i] = c ? c->GetDenseIndex() : TAStarNode::kNone;
+            own.Steps[i] = own.Items[i] != TAStarNode::kNone ? AStarStepLength(cell, c) : 0;
+        }
+    }
+}
+
+// Inlined where a node is expanded; the key is read again only when stale.
+[[gnu::always_inline]] inline const TAStarNeighbourKey& TAStar::KeyOf(uint32_t node) {
     TAStarNeighbourKey& key = FNeighbourKeys.At(node);
     const bool diagonal = Evaluator->AllowsDiagonal();
     const uint16_t generation = TAStarNeighbourKey::GenerationOf(*FGeneration);
-    if (key.Generation != generation || key.Diagonal != diagonal) {
-        // Read again from the cell. (The cells' neighbours depend on the evaluator by its
-        // neighbour rule only.)
-        TPathControlerCase* cell = FCells->CellAt(node);
-        if (FVoisins.size() < 32) FVoisins.resize(32);
-        int count = cell->CollectVoisins(Evaluator, FVoisins.data(), int(FVoisins.size()));
-        if (count > int(FVoisins.size())) {
-            FVoisins.resize(size_t(count));
-            count = cell->CollectVoisins(Evaluator, FVoisins.data(), count);
-        }
-        key.Generation = generation;
-        key.Diagonal = diagonal;
-        if (count > TAStarNeighbours::kMax) {
-            key.Shape = TAStarNeighbourKey::kMany;
-            return key;
-        }
-        TAStarNeighbourShape shape;
-        shape.Count = uint8_t(count);
-        for (int i = 0; i < count; ++i) {
-            TPathControlerCase* c = FVoisins[size_t(i)];
-            // A missing or dying neighbour keeps its place with no number: the steps skip it.
-            const uint32_t j = c ? c->GetDenseIndex() : TAStarNode::kNone;
-            const int64_t offset = int64_t(j) - int64_t(node);
-            shape.Offsets[i] = j != TAStarNode::kNone && offset > INT32_MIN && offset <= INT32_MAX
-                                   ? int32_t(offset)
-                                   : TAStarNeighbourShape::kNoCell;
-            shape.Steps[i] = j != TAStarNode::kNone ? AStarStepLength(cell, c) : 0;
-            // A neighbour too far in numbers for an offset is kept in the cell's own list.
-            if (j != TAStarNode::kNone && shape.Offsets[i] == TAStarNeighbourShape::kNoCell) shape.Count = 0xFF;
-        }
-        key.Shape = TAStarNeighbourKey::kOwn;
-        if (shape.Count != 0xFF) {
-            // Looked up by a hash of the shape first: cells whose numbers came back in no
-            // order (after cells died) follow no shape, and each would be compared with all.
-            uint64_t hash = 1469598103934665603ull ^ shape.Count;
-            for (int i = 0; i < count; ++i) {
-                uint32_t step;
-                std::memcpy(&step, &shape.Steps[i], sizeof step);
-                hash = (hash ^ uint32_t(shape.Offsets[i])) * 1099511628211ull;
-                hash = (hash ^ step) * 1099511628211ull;
-            }
-            auto same = [&shape](const TAStarNeighbourShape& o) {
-                return o.Count == shape.Count &&
-                       std::memcmp(o.Offsets, shape.Offsets, sizeof(int32_t) * shape.Count) == 0 &&
-                       std::memcmp(o.Steps, shape.Steps, sizeof(float) * shape.Count) == 0;
-            };
-            for (size_t k = 0; k < FShapeHashes.size(); ++k)
-                if (FShapeHashes[k] == hash && same(FShapes[k])) {
-                    key.Shape = uint8_t(k);
-                    break;
-                }
-            if (key.Shape == TAStarNeighbourKey::kOwn && FShapes.size() < kMaxShapes) {
-                key.Shape = uint8_t(FShapes.size());
-                FShapes.push_back(shape);
-                FShapeHashes.push_back(hash);
-            }
-        }
-        if (key.Shape == TAStarNeighbourKey::kOwn) {
-            TAStarNeighbours& own = FOwnNeighbours.At(node);
-            own.Count = uint8_t(count);
-            for (int i = 0; i < count; ++i) {
-                TPathControlerCase* c = FVoisins[size_t(i)];
-                own.Items[i] = c ? c->GetDenseIndex() : TAStarNode::kNone;
-                own.Steps[i] = own.Items[i] != TAStarNode::kNone ? AStarStepLength(cell, c) : 0;
-            }
-        }
-    }
+    if (key.Generation != generation || key.Diagonal != diagonal) ReadKey(node, key, generation, diagonal);
     return key;
 }
 

@@ -315,6 +315,7 @@ protected:
     // The neighbour key of the cell at that number, read again from the cell when stale (its
     // shape, or its own neighbours, then kept).
     const TAStarNeighbourKey& KeyOf(uint32_t node);
+    void ReadKey(uint32_t node, TAStarNeighbourKey& key, uint16_t generation, bool diagonal);
     // One step of the given length from the node being expanded (its record fromRef) to the
     // cell at number j (its cell, when at hand).
     void Visit(uint32_t from, uint32_t fromRef, float fromG, uint32_t j, float step, TPathControlerCase* c);
