@@ -24,22 +24,47 @@ XAL_MARK_INTERNAL(TAStar)
 XAL_MARK_INTERNAL(TXalStarGraphKardun)
 
 // ---- open queue ----
-namespace {
-struct TAStarHeapGreater {
-    template <class E> bool operator()(const E& a, const E& b) const { return a.F > b.F; }
-};
-}  // namespace
-
 void TASHeap::Insert(float f, uint32_t node, uint32_t record) {
+    // The entry rises while its parent's f is greater (std::push_heap's steps).
     FEntries.push_back({f, node, record});
-    std::push_heap(FEntries.begin(), FEntries.end(), TAStarHeapGreater{});
+    TEntry* e = FEntries.data();
+    size_t hole = FEntries.size() - 1;
+    for (size_t parent = (hole - 1) / 2; hole > 0 && e[parent].F > f; parent = (hole - 1) / 2) {
+        e[hole] = e[parent];
+        hole = parent;
+    }
+    e[hole] = {f, node, record};
 }
 
 bool TASHeap::DeleteMin(TEntry& out) {
     if (FEntries.empty()) return false;
-    std::pop_heap(FEntries.begin(), FEntries.end(), TAStarHeapGreater{});
-    out = FEntries.back();
+    out = FEntries.front();
+    const TEntry last = FEntries.back();
     FEntries.pop_back();
+    const size_t len = FEntries.size();
+    if (len == 0) return true;
+    // std::pop_heap's own steps, so that entries of equal f come out in the same order (the
+    // paths with them): the hole at the top sinks to a leaf by the smaller child, the last
+    // entry rises from there. Which child is smaller follows no pattern, so it is chosen
+    // without a branch.
+    TEntry* e = FEntries.data();
+    size_t hole = 0, child = 0;
+    while (child < (len - 1) / 2) {
+        child = 2 * (child + 1);
+        child -= size_t(e[child].F > e[child - 1].F);
+        e[hole] = e[child];
+        hole = child;
+    }
+    if ((len & 1) == 0 && child == (len - 2) / 2) {
+        child = 2 * (child + 1);
+        e[hole] = e[child - 1];
+        hole = child - 1;
+    }
+    for (size_t parent = (hole - 1) / 2; hole > 0 && e[parent].F > last.F; parent = (hole - 1) / 2) {
+        e[hole] = e[parent];
+        hole = parent;
+    }
+    e[hole] = last;
     return true;
 }
 
@@ -170,9 +195,8 @@ bool TAStar::IsValidStrict(uint32_t node) const {
            FCurrent->Records[n.Ref].Incarnation == FCells->IncarnationAt(node);
 }
 
-float TAStar::Heuristic(float x, float y) const {
+[[gnu::always_inline]] inline float TAStar::Estimate(float x, float y) const {
     const TPRStar* s = FCurrent;
-    if (!IsValid(s->Target)) return 0;
     const float dx = std::fabs(x - s->TargetX);
     const float dy = std::fabs(y - s->TargetY);
     switch (s->Estimate) {
@@ -184,6 +208,8 @@ float TAStar::Heuristic(float x, float y) const {
         default: return 1.2f * std::sqrt(dx * dx + dy * dy);
     }
 }
+
+float TAStar::Heuristic(float x, float y) const { return IsValid(FCurrent->Target) ? Estimate(x, y) : 0; }
 
 void TAStar::OpenNode(uint32_t node, float x, float y) {
     TPRStar* s = FCurrent;
@@ -249,20 +275,24 @@ void TAStar::StartSearch(TPathControlerCase* start, TPathControlerCase* goal) {
     s->Status = TPRStar::kSearching;
 }
 
-TPathCellIndex::TSpot& TAStar::SpotOf(uint32_t j) {
-    TPathCellIndex::TSpot& spot = FCells->SpotAt(j);
-    if (FCells->PlainAt(j) == TPathCellIndex::kPlainUnknown)
-        if (TPathControlerCase* c = FCells->CellAt(j)) {
-            const TPathControlerCaseTopology* t = c->GetTopology();
-            FCells->SetPlain(j, t && !c->GetOccupation() && !c->IsExpanded() ? t->GetBitNumber()
-                                                                             : TPathCellIndex::kNotPlain);
-            spot.X = c->GetCentreX();
-            spot.Y = c->GetCentreY();
-        }
-    return spot;
+void TAStar::ReadSpot(uint32_t j) {
+    if (TPathControlerCase* c = FCells->CellAt(j)) {
+        TPathCellIndex::TSpot& spot = FCells->SpotAt(j);
+        const TPathControlerCaseTopology* t = c->GetTopology();
+        FCells->SetPlain(j, t && !c->GetOccupation() && !c->IsExpanded() ? t->GetBitNumber()
+                                                                         : TPathCellIndex::kNotPlain);
+        spot.X = c->GetCentreX();
+        spot.Y = c->GetCentreY();
+    }
 }
 
-bool TAStar::EvaluateAt(uint32_t j, float& cost) {
+// Inlined where a node is met: these run for every new neighbour.
+[[gnu::always_inline]] inline TPathCellIndex::TSpot& TAStar::SpotOf(uint32_t j) {
+    if (FCells->PlainAt(j) == TPathCellIndex::kPlainUnknown) ReadSpot(j);
+    return FCells->SpotAt(j);
+}
+
+[[gnu::always_inline]] inline bool TAStar::EvaluateAt(uint32_t j, float& cost) {
     const uint8_t plain = FCells->PlainAt(j);
     if (FPlainKnown && plain < 32) {
         cost = FPlainCost[plain];
@@ -286,93 +316,85 @@ float AStarStepLength(const TPathControlerCase* a, const TPathControlerCase* b) 
 }
 }  // namespace
 
-bool TAStar::NeighboursOf(uint32_t node, TAStarNeighbours& out) {
+void TAStar::ReadKey(uint32_t node, TAStarNeighbourKey& key, uint16_t generation, bool diagonal) {
+    // Read again from the cell. (The cells' neighbours depend on the evaluator by its
+    // neighbour rule only.)
+    TPathControlerCase* cell = FCells->CellAt(node);
+    if (FVoisins.size() < 32) FVoisins.resize(32);
+    int count = cell->CollectVoisins(Evaluator, FVoisins.data(), int(FVoisins.size()));
+    if (count > int(FVoisins.size())) {
+        FVoisins.resize(size_t(count));
+        count = cell->CollectVoisins(Evaluator, FVoisins.data(), count);
+    }
+    key.Generation = generation;
+    key.Diagonal = diagonal;
+    if (count > TAStarNeighbours::kMax) {
+        key.Shape = TAStarNeighbourKey::kMany;
+        return;
+    }
+    TAStarNeighbourShape shape;
+    shape.Count = uint8_t(count);
+    for (int i = 0; i < count; ++i) {
+        TPathControlerCase* c = FVoisins[size_t(i)];
+        // A missing or dying neighbour keeps its place with no number: the steps skip it.
+        const uint32_t j = c ? c->GetDenseIndex() : TAStarNode::kNone;
+        const int64_t offset = int64_t(j) - int64_t(node);
+        shape.Offsets[i] = j != TAStarNode::kNone && offset > INT32_MIN && offset <= INT32_MAX
+                               ? int32_t(offset)
+                               : TAStarNeighbourShape::kNoCell;
+        shape.Steps[i] = j != TAStarNode::kNone ? AStarStepLength(cell, c) : 0;
+        // A neighbour too far in numbers for an offset is kept in the cell's own list.
+        if (j != TAStarNode::kNone && shape.Offsets[i] == TAStarNeighbourShape::kNoCell) shape.Count = 0xFF;
+    }
+    key.Shape = TAStarNeighbourKey::kOwn;
+    if (shape.Count != 0xFF) {
+        // Looked up by a hash of the shape first: cells whose numbers came back in no
+        // order (after cells died) follow no shape, and each would be compared with all.
+        uint64_t hash = 1469598103934665603ull ^ shape.Count;
+        for (int i = 0; i < count; ++i) {
+            uint32_t step;
+            std::memcpy(&step, &shape.Steps[i], sizeof step);
+            hash = (hash ^ uint32_t(shape.Offsets[i])) * 1099511628211ull;
+            hash = (hash ^ step) * 1099511628211ull;
+        }
+        auto same = [&shape](const TAStarNeighbourShape& o) {
+            return o.Count == shape.Count &&
+                   std::memcmp(o.Offsets, shape.Offsets, sizeof(int32_t) * shape.Count) == 0 &&
+                   std::memcmp(o.Steps, shape.Steps, sizeof(float) * shape.Count) == 0;
+        };
+        for (size_t k = 0; k < FShapeHashes.size(); ++k)
+            if (FShapeHashes[k] == hash && same(FShapes[k])) {
+                key.Shape = uint8_t(k);
+                break;
+            }
+        if (key.Shape == TAStarNeighbourKey::kOwn && FShapes.size() < kMaxShapes) {
+            key.Shape = uint8_t(FShapes.size());
+            FShapes.push_back(shape);
+            FShapeHashes.push_back(hash);
+        }
+    }
+    if (key.Shape == TAStarNeighbourKey::kOwn) {
+        TAStarNeighbours& own = FOwnNeighbours.At(node);
+        own.Count = uint8_t(count);
+        for (int i = 0; i < count; ++i) {
+            TPathControlerCase* c = FVoisins[size_t(i)];
+            own.Items[i] = c ? c->GetDenseIndex() : TAStarNode::kNone;
+            own.Steps[i] = own.Items[i] != TAStarNode::kNone ? AStarStepLength(cell, c) : 0;
+        }
+    }
+}
+
+// Inlined where a node is expanded; the key is read again only when stale.
+[[gnu::always_inline]] inline const TAStarNeighbourKey& TAStar::KeyOf(uint32_t node) {
     TAStarNeighbourKey& key = FNeighbourKeys.At(node);
     const bool diagonal = Evaluator->AllowsDiagonal();
     const uint16_t generation = TAStarNeighbourKey::GenerationOf(*FGeneration);
-    if (key.Generation != generation || key.Diagonal != diagonal) {
-        // Read again from the cell. (The cells' neighbours depend on the evaluator by its
-        // neighbour rule only.)
-        TPathControlerCase* cell = FCells->CellAt(node);
-        if (FVoisins.size() < 32) FVoisins.resize(32);
-        int count = cell->CollectVoisins(Evaluator, FVoisins.data(), int(FVoisins.size()));
-        if (count > int(FVoisins.size())) {
-            FVoisins.resize(size_t(count));
-            count = cell->CollectVoisins(Evaluator, FVoisins.data(), count);
-        }
-        key.Generation = generation;
-        key.Diagonal = diagonal;
-        if (count > TAStarNeighbours::kMax) {
-            key.Shape = TAStarNeighbourKey::kMany;
-            return false;
-        }
-        TAStarNeighbourShape shape;
-        shape.Count = uint8_t(count);
-        for (int i = 0; i < count; ++i) {
-            TPathControlerCase* c = FVoisins[size_t(i)];
-            // A missing or dying neighbour keeps its place with no number: the steps skip it.
-            const uint32_t j = c ? c->GetDenseIndex() : TAStarNode::kNone;
-            const int64_t offset = int64_t(j) - int64_t(node);
-            shape.Offsets[i] = j != TAStarNode::kNone && offset > INT32_MIN && offset <= INT32_MAX
-                                   ? int32_t(offset)
-                                   : TAStarNeighbourShape::kNoCell;
-            shape.Steps[i] = j != TAStarNode::kNone ? AStarStepLength(cell, c) : 0;
-            // A neighbour too far in numbers for an offset is kept in the cell's own list.
-            if (j != TAStarNode::kNone && shape.Offsets[i] == TAStarNeighbourShape::kNoCell) shape.Count = 0xFF;
-        }
-        key.Shape = TAStarNeighbourKey::kOwn;
-        if (shape.Count != 0xFF) {
-            // Looked up by a hash of the shape first: cells whose numbers came back in no
-            // order (after cells died) follow no shape, and each would be compared with all.
-            uint64_t hash = 1469598103934665603ull ^ shape.Count;
-            for (int i = 0; i < count; ++i) {
-                uint32_t step;
-                std::memcpy(&step, &shape.Steps[i], sizeof step);
-                hash = (hash ^ uint32_t(shape.Offsets[i])) * 1099511628211ull;
-                hash = (hash ^ step) * 1099511628211ull;
-            }
-            auto same = [&shape](const TAStarNeighbourShape& o) {
-                return o.Count == shape.Count &&
-                       std::memcmp(o.Offsets, shape.Offsets, sizeof(int32_t) * shape.Count) == 0 &&
-                       std::memcmp(o.Steps, shape.Steps, sizeof(float) * shape.Count) == 0;
-            };
-            for (size_t k = 0; k < FShapeHashes.size(); ++k)
-                if (FShapeHashes[k] == hash && same(FShapes[k])) {
-                    key.Shape = uint8_t(k);
-                    break;
-                }
-            if (key.Shape == TAStarNeighbourKey::kOwn && FShapes.size() < kMaxShapes) {
-                key.Shape = uint8_t(FShapes.size());
-                FShapes.push_back(shape);
-                FShapeHashes.push_back(hash);
-            }
-        }
-        if (key.Shape == TAStarNeighbourKey::kOwn) {
-            TAStarNeighbours& own = FOwnNeighbours.At(node);
-            own.Count = uint8_t(count);
-            for (int i = 0; i < count; ++i) {
-                TPathControlerCase* c = FVoisins[size_t(i)];
-                own.Items[i] = c ? c->GetDenseIndex() : TAStarNode::kNone;
-                own.Steps[i] = own.Items[i] != TAStarNode::kNone ? AStarStepLength(cell, c) : 0;
-            }
-        }
-    }
-    if (key.Shape == TAStarNeighbourKey::kMany) return false;
-    if (key.Shape == TAStarNeighbourKey::kOwn) {
-        out = FOwnNeighbours.At(node);
-        return true;
-    }
-    const TAStarNeighbourShape& shape = FShapes[key.Shape];
-    out.Count = shape.Count;
-    for (int i = 0; i < shape.Count; ++i) {
-        out.Items[i] = shape.Offsets[i] == TAStarNeighbourShape::kNoCell ? TAStarNode::kNone
-                                                                          : uint32_t(int64_t(node) + shape.Offsets[i]);
-        out.Steps[i] = shape.Steps[i];
-    }
-    return true;
+    if (key.Generation != generation || key.Diagonal != diagonal) ReadKey(node, key, generation, diagonal);
+    return key;
 }
 
-void TAStar::Visit(uint32_t from, float fromG, uint32_t j, float step, TPathControlerCase* c) {
+inline void TAStar::Visit(uint32_t from, uint32_t fromRef, float fromG, uint32_t j, float step,
+                          TPathControlerCase* c) {
     TPRStar* s = FCurrent;
     const uint32_t slice = s->Slice;
     TAStarNode& m = s->Nodes.At(j);
@@ -401,13 +423,15 @@ void TAStar::Visit(uint32_t from, float fromG, uint32_t j, float step, TPathCont
             m.Ref = slice;
             return;
         }
-        m.Stamp = (s->Search << TAStarNode::kSearchShift) | TAStarNode::kPassable | TAStarNode::kNew;
+        m.Stamp = (s->Search << TAStarNode::kSearchShift) | TAStarNode::kPassable | TAStarNode::kOpen;
         TAStarNodeMore& r = NewRecord(m, spot.Incarnation);
         r.Cout = cost;
         r.EvalSlice = slice;
         r.Parent = from;
+        r.ParentRecord = fromRef;
         r.G = fromG + step * cost;
-        OpenNode(j, spot.X, spot.Y);
+        r.H = FTargetValid ? Estimate(spot.X, spot.Y) : 0;
+        s->Open->Insert(r.G + r.H, j, m.Ref);
         return;
     }
     if (state == TAStarNode::kClosed || state == TAStarNode::kBlocked) {
@@ -422,12 +446,14 @@ void TAStar::Visit(uint32_t from, float fromG, uint32_t j, float step, TPathCont
     if (state == TAStarNode::kOpen) {
         if (cost < r.G) {
             r.Parent = from;
+            r.ParentRecord = fromRef;
             r.G = cost;
             s->Open->Insert(cost + r.H, j, m.Ref);
         }
         return;
     }
     r.Parent = from;
+    r.ParentRecord = fromRef;
     r.G = cost;
     const TPathCellIndex::TSpot& spot = SpotOf(j);
     OpenNode(j, spot.X, spot.Y);
@@ -435,35 +461,52 @@ void TAStar::Visit(uint32_t from, float fromG, uint32_t j, float step, TPathCont
 
 void TAStar::Expand(uint32_t node) {
     TPRStar* s = FCurrent;
-    const float fromG = s->Records[s->Nodes.At(node).Ref].G;
-    TAStarNeighbours e;
-    if (NeighboursOf(node, e)) {
+    const uint32_t fromRef = s->Nodes.At(node).Ref;
+    const float fromG = s->Records[fromRef].G;
+    const TAStarNeighbourKey& key = KeyOf(node);
+    if (key.Shape != TAStarNeighbourKey::kMany) {
         // A plain cell the mover may not enter (walls, sea) is told by one byte, without its
         // place or its line: the same answer Visit would reach, for the cells most often met
-        // on mazes and coasts. The start and the goal are always visited.
-        if (FPlainKnown) {
-            const uint8_t* plain = FCells->PlainBytes();
-            int kept = 0;
-            for (int i = 0; i < e.Count; ++i) {
-                const uint32_t j = e.Items[i];
-                if (j == TAStarNode::kNone) continue;
-                const uint8_t p = plain[j];
-                if (p < 32 && !FPlainPassable[p] && j != s->Start && j != s->Goal) continue;
-                e.Items[kept] = j;
-                e.Steps[kept] = e.Steps[i];
-                ++kept;
+        // on mazes and coasts. The start and the goal are always visited. Every neighbour is
+        // written and the count moves on only for those kept: on a maze, whether the next one
+        // is a wall follows no pattern a branch could learn.
+        const uint8_t* plain = FCells->PlainBytes();
+        const uint32_t start = s->Start, goal = s->Goal;
+        // Left uninitialised: only the first `kept` are read.
+        uint32_t items[TAStarNeighbours::kMax];
+        float steps[TAStarNeighbours::kMax];
+        int kept = 0;
+        TAStarNode* places = &s->Nodes.At(0);
+        TPathCellIndex::TSpot* spots = &FCells->SpotAt(0);
+        auto keep = [&](bool has, uint32_t j, float step) {
+            const uint32_t at = has ? j : node;
+            // The places and the spots of the neighbours lie apart in memory: asked for all at
+            // once, walls included (they share their lines with the cells kept), their loads
+            // overlap with the plain bytes' instead of waiting for each.
+            __builtin_prefetch(places + at);
+            __builtin_prefetch(spots + at);
+            const bool entered = FPlainBlocked[plain[at]] == 0;
+            items[kept] = j;
+            steps[kept] = step;
+            kept += int(has & (entered | (j == start) | (j == goal)));
+        };
+        if (key.Shape == TAStarNeighbourKey::kOwn) {
+            const TAStarNeighbours& own = FOwnNeighbours.At(node);
+            for (int i = 0; i < own.Count; ++i) keep(own.Items[i] != TAStarNode::kNone, own.Items[i], own.Steps[i]);
+        } else {
+            const TAStarNeighbourShape& shape = FShapes[key.Shape];
+            for (int i = 0; i < shape.Count; ++i) {
+                const int32_t offset = shape.Offsets[i];
+                const bool has = offset != TAStarNeighbourShape::kNoCell;
+                keep(has, uint32_t(int64_t(node) + (has ? offset : 0)), shape.Steps[i]);
             }
-            e.Count = uint8_t(kept);
         }
-        // The places and the spots of the neighbours lie apart in memory: asking for all of
-        // them before reading any lets their loads overlap instead of waiting for each.
-        for (int i = 0; i < e.Count; ++i)
-            if (e.Items[i] != TAStarNode::kNone) {
-                __builtin_prefetch(&s->Nodes.At(e.Items[i]));
-                __builtin_prefetch(&FCells->SpotAt(e.Items[i]));
-            }
-        for (int i = 0; i < e.Count; ++i)
-            if (e.Items[i] != TAStarNode::kNone) Visit(node, fromG, e.Items[i], e.Steps[i], nullptr);
+        // A closed node is never touched again: the one the expansion came from, most often,
+        // is passed over without the call. (Once a cell has died, Visit checks each record.)
+        const uint32_t closed = (s->Search << TAStarNode::kSearchShift) | TAStarNode::kClosed;
+        for (int i = 0; i < kept; ++i)
+            if (FStrict || (s->Nodes.At(items[i]).Stamp & ~TAStarNode::kPassable) != closed)
+                Visit(node, fromRef, fromG, items[i], steps[i], nullptr);
         return;
     }
     // Many neighbours (macro blocks, lifts): asked of the cell, as such cells are few.
@@ -477,7 +520,7 @@ void TAStar::Expand(uint32_t node) {
         TPathControlerCase* c = FVoisins[size_t(i)];
         const uint32_t j = c ? c->GetDenseIndex() : TAStarNode::kNone;
         // A dying cell has no record that could be valid.
-        if (j != TAStarNode::kNone) Visit(node, fromG, j, AStarStepLength(cell, c), c);
+        if (j != TAStarNode::kNone) Visit(node, fromRef, fromG, j, AStarStepLength(cell, c), c);
     }
 }
 
@@ -490,6 +533,8 @@ int TAStar::Step(int32_t budget, int32_t& expansions) {
         expansions = 1;
         return TPRStar::kFailed;
     }
+    // Within a slice no cell dies: the target stays as valid as it is now.
+    FTargetValid = IsValid(s->Target);
     for (int32_t k = 0; k < budget; ++k) {
         uint32_t n = PopOpen();
         if (n == kDeadEntry || (n != TAStarNode::kNone && !IsValid(n))) n = TAStarNode::kNone;
@@ -509,20 +554,37 @@ TPathControlerWayPath* TAStar::BuildPath() {
     FMaxCout = 0;
     FChain.clear();
     TPRStar* s = FCurrent;
-    for (uint32_t i = s->Goal; i != TAStarNode::kNone; i = s->Records[s->Nodes.At(i).Ref].Parent) {
+    // While no cell has died since the search started, a node keeps its first record: the
+    // chain goes from record to record, without the place of each cell in between.
+    uint32_t ref = TAStarNode::kNone;
+    for (uint32_t i = s->Goal; i != TAStarNode::kNone;) {
         if (!IsValid(i)) return nullptr;
-        TAStarNode& n = s->Nodes.At(i);
-        TAStarNodeMore& r = s->Records[n.Ref];
+        if (FStrict || i == s->Goal) ref = s->Nodes.At(i).Ref;
+        TAStarNodeMore& r = s->Records[ref];
         TPathControlerCase* cell = FCells->CellAt(i);
         // The way path reads every cell of the chain as it takes it; the cells lie far apart.
         __builtin_prefetch(cell);
-        if (r.EvalSlice != s->Slice) Evaluate(n, r, i);
+        if (r.EvalSlice != s->Slice) Evaluate(s->Nodes.At(i), r, i);
         FMaxCout = std::max(FMaxCout, r.Cout);
         FChain.push_back(cell);
+        i = r.Parent;
+        ref = r.ParentRecord;
     }
     TPathControlerWayPath* path = CreateWayPath();
     if (!path) return nullptr;
-    for (size_t i = FChain.size(); i-- > 0;) path->AddNew(FChain[i]);
+    // Watching a cell reads the cell and writes to its holder and to the holder's list of
+    // memberships, which lie apart from it (a long path's cells are no longer at hand): the
+    // cells are asked for well ahead, their holders once the cells are there.
+    constexpr size_t kCellsAhead = 16, kHoldersAhead = 8;
+    for (size_t i = FChain.size(); i-- > 0;) {
+        if (i >= kCellsAhead) __builtin_prefetch(FChain[i - kCellsAhead]);
+        if (i >= kHoldersAhead)
+            if (const TSelfRefInOtherFormationList* holder = FChain[i - kHoldersAhead]->GetSelfRef()) {
+                __builtin_prefetch(holder);
+                __builtin_prefetch(holder->BackNodes());
+            }
+        path->AddNew(FChain[i]);
+    }
     return path;
 }
 
@@ -541,6 +603,7 @@ int TAStar::RunSlice(int32_t budget, int32_t& expansions, TPathControlerWayPath*
         ++s->Slice;
         FSliceUnit = GetUnit();
         FPlainKnown = Evaluator->PlainAnswers(FPlainCost, FPlainPassable);
+        for (int p = 0; p < 256; ++p) FPlainBlocked[p] = FPlainKnown && p < 32 && !FPlainPassable[p];
         // Cells made since the last slice have numbers past the table.
         s->Nodes.Reserve(FCells->Size());
         FNeighbourKeys.Reserve(FCells->Size());

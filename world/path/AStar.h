@@ -56,6 +56,8 @@ struct TAStarNodeMore {
     float Cout = 0;
     uint32_t EvalSlice = 0;
     uint32_t Parent = TAStarNode::kNone;
+    // The parent's record when this one was set (its place's Ref while no cell has died).
+    uint32_t ParentRecord = TAStarNode::kNone;
     // The incarnation of the cell's number the record was made for: a record of a cell that
     // died during the search is stale.
     uint32_t Incarnation = 0;
@@ -291,6 +293,8 @@ protected:
     bool IsValidStrict(uint32_t node) const;
     // The estimate from a cell centred at (x, y).
     float Heuristic(float x, float y) const;
+    // The same for a valid target.
+    float Estimate(float x, float y) const;
     void OpenNode(uint32_t node, float x, float y);
     // TAStarNode::kNone when the queue is empty; kDeadEntry for an entry of a cell that died
     // open in this search (the search fails on it).
@@ -298,6 +302,8 @@ protected:
     uint32_t PopOpen();
     // What the search reads of the cell at that number, filled from the cell when unknown.
     TPathCellIndex::TSpot& SpotOf(uint32_t j);
+    // The plain byte and the centre of a living cell at that number, read from the cell.
+    void ReadSpot(uint32_t j);
     // The evaluator's answer for the cell at that number in this slice: from its topology
     // alone for a plain cell, else asked of the evaluator (its spot read first). `cost` keeps
     // its value where the evaluator leaves it.
@@ -306,12 +312,13 @@ protected:
     // A record for the cell at that number, its place pointing at it.
     TAStarNodeMore& NewRecord(TAStarNode& node, uint32_t incarnation);
     void Expand(uint32_t node);
-    // The neighbours of the cell at that number, from the table or asked of the cell.
-    // Its numbers and steps into `out`; false when the cell has too many to keep.
-    bool NeighboursOf(uint32_t node, TAStarNeighbours& out);
-    // One step of the given length from the node being expanded to the cell at number j (its
-    // cell, when at hand).
-    void Visit(uint32_t from, float fromG, uint32_t j, float step, TPathControlerCase* c);
+    // The neighbour key of the cell at that number, read again from the cell when stale (its
+    // shape, or its own neighbours, then kept).
+    const TAStarNeighbourKey& KeyOf(uint32_t node);
+    void ReadKey(uint32_t node, TAStarNeighbourKey& key, uint16_t generation, bool diagonal);
+    // One step of the given length from the node being expanded (its record fromRef) to the
+    // cell at number j (its cell, when at hand).
+    void Visit(uint32_t from, uint32_t fromRef, float fromG, uint32_t j, float step, TPathControlerCase* c);
     int Step(int32_t budget, int32_t& expansions);
     // Nil when a node on the chain was invalid.
     TPathControlerWayPath* BuildPath();
@@ -322,9 +329,13 @@ protected:
     bool FPlainKnown = false;
     float FPlainCost[32] = {};
     bool FPlainPassable[32] = {};
+    // By plain byte (unknown and not plain included): 1 for a cell the mover may not enter.
+    uint8_t FPlainBlocked[256] = {};
     // Cells have died or changed since the search started: every record is checked against
     // its cell's incarnation.
     bool FStrict = false;
+    // The target is valid in the slice running (its estimate then counts).
+    bool FTargetValid = false;
     TAStarTable<TAStarNeighbourKey> FNeighbourKeys;
     // The generation's high bits the keys were read under.
     uint64_t FKeysEpoch = 0;
