@@ -316,6 +316,23 @@ TEST(SuperXalObject, ReleasingASetFreesEachObjectOnce) {
     EXPECT_EQ(TProbe::ReleaseCount, 5) << "plain, both owned values, shared and innerOnly, once each";
 }
 
+// The smallest objects lie side by side (16 bytes apart in the object arena): a set tells each
+// from its neighbour, whether they are listed once, twice, or after a neighbour went.
+TEST(SuperXalObject, ASetTellsNeighbouringSmallestObjectsApart) {
+    std::vector<TSuperXalObject*> objects;
+    for (int i = 0; i < 64; ++i) objects.push_back(XalNew<TSuperXalObject>());
+    std::vector<std::unique_ptr<TXalReleaseSpy>> spies;
+    for (TSuperXalObject* o : objects) spies.push_back(std::make_unique<TXalReleaseSpy>(o));
+    std::vector<TSuperXalObject*> listed;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        listed.push_back(objects[i]);
+        if (i % 3 == 0) listed.push_back(objects[i]);
+        if (i % 5 == 0 && i > 0) listed.push_back(objects[i - 1]);
+    }
+    XalFreeEachOnce(listed);
+    for (size_t i = 0; i < spies.size(); ++i) EXPECT_TRUE(spies[i]->Released()) << i;
+}
+
 // An object a set's release did not free (it only dropped a hold) is an ordinary object
 // afterwards: a later set releases it.
 TEST(SuperXalObject, AnObjectASetDidNotFreeIsAnOrdinaryObjectAfterwards) {
