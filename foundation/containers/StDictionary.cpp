@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/object/ReleaseSet.h"
 #include "foundation/text/NewStringList.h"
 #include "foundation/text/TextCase.h"
 
@@ -325,7 +326,8 @@ void TStDictionary::SetValueBuffer(const TXalStringBuffer& key, void* data) {
     if (TStDictNode* n = FindNode(key.GetData(), key.GetLength(), b, prev)) n->Data = data;
 }
 
-void TStDictionary::FreeNode(TStDictNode* n) { XalFree(n); }
+// A node is the dictionary's alone (its data goes apart, after it).
+void TStDictionary::FreeNode(TStDictNode* n) { XalFreeUnlisted(n); }
 
 void TStDictionary::DeleteKeyData(const char* key, int length) {
     uint32_t b;

@@ -303,6 +303,15 @@ void XalFreeEachOnce(const std::vector<TSuperXalObject*>& first, const std::vect
     set.ReleaseAll();
 }
 
+void XalFreeUnlisted(TSuperXalObject* o) {
+    struct THidden {
+        TReleaseSet* Sets = ActiveReleaseSet();
+        THidden() { ActiveReleaseSet() = nullptr; }
+        ~THidden() { ActiveReleaseSet() = Sets; }
+    } hidden;
+    XalFree(o);
+}
+
 void XalFreeEachOnce(const std::vector<TSuperXalObject*>& objects) {
     static const std::vector<TSuperXalObject*> none;
     XalFreeEachOnce(objects, none, nullptr);
