@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/object/ReleaseSet.h"
 #include "foundation/text/NewStringList.h"
 #include "foundation/text/TextCase.h"
 
@@ -325,7 +326,12 @@ void TStDictionary::SetValueBuffer(const TXalStringBuffer& key, void* data) {
     if (TStDictNode* n = FindNode(key.GetData(), key.GetLength(), b, prev)) n->Data = data;
 }
 
-void TStDictionary::FreeNode(TStDictNode* n) { XalFree(n); }
+// A plain node is the dictionary's alone and owns nothing (its data goes apart, after it); a
+// node class of the caller's may own more, which the release sets must see go.
+void TStDictionary::FreeNode(TStDictNode* n) {
+    if (n && n->GetClassType() == TStDictNode::StaticClass()) XalFreeUnlisted(n);
+    else XalFree(n);
+}
 
 void TStDictionary::DeleteKeyData(const char* key, int length) {
     uint32_t b;

@@ -14,3 +14,6 @@ void XalFreeEachOnce(const std::vector<TSuperXalObject*>& objects);
 // `thenIf` is asked only of an object `first` does not list.
 void XalFreeEachOnce(const std::vector<TSuperXalObject*>& first, const std::vector<TSuperXalObject*>& then,
                      bool (*thenIf)(TSuperXalObject* o));
+// Releases an object that its owner alone refers to and whose release releases nothing else (a
+// database's entry, a dictionary's node): no set lists it, so the sets that run are not told.
+void XalFreeUnlisted(TSuperXalObject* o);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -140,43 +141,45 @@ TXalReleaseSpy::~TXalReleaseSpy() {
 
 // ---- release of a set, each once ----
 namespace {
-// The listed objects not yet gone, by address: one bit per 8 bytes, in blocks of 64 KB of
-// address space found through a table at most a quarter full (a load's objects lie close
-// together, in a few regions far apart), so that an address outside every block, as most
-// released during a set are, is told at the first slot. Nothing here reads an object: a
-// member's memory is touched first by its own release.
-class TListedAddresses {
+// The addresses of the objects released while a set runs: one bit per 16 bytes, in blocks of
+// 128 KB of address space found through a table at most a quarter full (a load's objects lie
+// close together, in a few regions far apart). Nothing here reads an object. Its memory comes
+// from the general arena: after a load's frees, the C library spent microseconds sorting its
+// free chunks on each 1 KB request, more than the whole marking.
+class TGoneAddresses {
 public:
-    // False when it was there already.
-    bool Insert(uintptr_t p) {
-        TBlock* b = Cached(p >> kBlockShift, FListing);
-        if (!b) b = FListing.Block = Add(p >> kBlockShift);
-        uint64_t& w = b->Bits[(p >> 9) & (kWords - 1)];
-        const uint64_t bit = uint64_t(1) << ((p >> 3) & 63);
+    TGoneAddresses() = default;
+    TGoneAddresses(const TGoneAddresses&) = delete;
+    TGoneAddresses& operator=(const TGoneAddresses&) = delete;
+    ~TGoneAddresses() {
+        for (size_t i = 0; i < FSlotCount; ++i)
+            if (FSlots[i].Key) XalHeapFree(FSlots[i].Block, sizeof(TBlock));
+        XalHeapFree(FSlots, FSlotCount * sizeof(TSlot));
+    }
+
+    // False when it was marked already.
+    bool Mark(uintptr_t p) {
+        TBlock* b = Cached(p >> kBlockShift);
+        if (!b) b = Add(p >> kBlockShift);
+        uint64_t& w = b->Bits[(p >> (kGrainShift + 6)) & (kWords - 1)];
+        const uint64_t bit = uint64_t(1) << ((p >> kGrainShift) & 63);
         if (w & bit) return false;
         w |= bit;
         return true;
     }
     bool Contains(uintptr_t p) {
-        const TBlock* b = Cached(p >> kBlockShift, FListing);
-        return b && (b->Bits[(p >> 9) & (kWords - 1)] >> ((p >> 3) & 63) & 1u);
-    }
-    // True when it was there; `taking` tells the set's own walk from the releases it causes,
-    // which each keep the block they met last (a walk goes block by block, the releases of
-    // what members own elsewhere). Blocks are all made before the first erase.
-    bool Erase(uintptr_t p, bool taking) {
-        TBlock* b = Cached(p >> kBlockShift, taking ? FTaking : FOthers);
-        if (!b) return false;
-        uint64_t& w = b->Bits[(p >> 9) & (kWords - 1)];
-        const uint64_t bit = uint64_t(1) << ((p >> 3) & 63);
-        if (!(w & bit)) return false;
-        w &= ~bit;
-        return true;
+        const TBlock* b = Cached(p >> kBlockShift);
+        return b && (b->Bits[(p >> (kGrainShift + 6)) & (kWords - 1)] >> ((p >> kGrainShift) & 63) & 1u);
     }
 
 private:
-    static constexpr int kBlockShift = 16;
-    static constexpr size_t kWords = (size_t(1) << kBlockShift) / 8 / 64;
+    // One bit per 16 bytes: a root object takes at least 16 bytes, so two objects that lived at
+    // the same time never share a bit, and a member (alive when the set began) is told apart
+    // from every object released before it.
+    static constexpr int kGrainShift = 4;
+    static_assert(sizeof(TSuperXalObject) >= (size_t(1) << kGrainShift));
+    static constexpr int kBlockShift = 17;
+    static constexpr size_t kWords = (size_t(1) << kBlockShift) >> kGrainShift >> 6;
     struct TBlock {
         uint64_t Bits[kWords] = {};
     };
@@ -184,96 +187,101 @@ private:
         uintptr_t Key = 0;  // never 0 for a block of real objects
         TBlock* Block = nullptr;
     };
-    struct TLast {
-        uintptr_t Key = 0;
-        TBlock* Block = nullptr;
-    };
     static size_t Hash(uintptr_t key) { return size_t(key * 0x9E3779B97F4A7C15ull >> 40); }
-    TBlock* Cached(uintptr_t key, TLast& last) const {
-        if (last.Key != key) last = {key, Find(key)};
-        return last.Block;
+    // The blocks met last, by the low bits of their keys: a set's walk, what its members own
+    // and the entries a release drops elsewhere (the database's) each go through a region of
+    // their own, so one cursor would change at almost every release.
+    TBlock* Cached(uintptr_t key) {
+        TRecent& r = FRecent[key & (kRecent - 1)];
+        if (r.Key != key) r = {key, Find(key)};
+        return r.Block;
     }
     TBlock* Find(uintptr_t key) const {
-        if (FSlots.empty()) return nullptr;
-        const size_t mask = FSlots.size() - 1;
+        if (!FSlotCount) return nullptr;
+        const size_t mask = FSlotCount - 1;
         for (size_t k = Hash(key) & mask;; k = (k + 1) & mask) {
             if (FSlots[k].Key == key) return FSlots[k].Block;
             if (FSlots[k].Key == 0) return nullptr;
         }
     }
     TBlock* Add(uintptr_t key) {
-        // One allocation each: a large one would be fresh pages, whose first touch costs more
-        // than the marking itself.
-        FBlocks.push_back(std::make_unique<TBlock>());
-        if (FBlocks.size() * 4 > FSlots.size()) {
-            std::vector<TSlot> old(std::max<size_t>(64, FSlots.size() * 2));
-            old.swap(FSlots);
-            for (const TSlot& s : old)
-                if (s.Key) Place(s);
+        // One block each: a large one would be fresh pages, whose first touch costs more than
+        // the marking itself.
+        TBlock* b = new (XalHeapAlloc(sizeof(TBlock))) TBlock();
+        if (++FBlockCount * 4 > FSlotCount) {
+            TSlot* old = FSlots;
+            const size_t oldCount = FSlotCount;
+            FSlotCount = std::max<size_t>(64, oldCount * 2);
+            FSlots = static_cast<TSlot*>(XalHeapAlloc(FSlotCount * sizeof(TSlot)));
+            std::uninitialized_value_construct_n(FSlots, FSlotCount);
+            for (size_t i = 0; i < oldCount; ++i)
+                if (old[i].Key) Place(old[i]);
+            XalHeapFree(old, oldCount * sizeof(TSlot));
         }
-        Place({key, FBlocks.back().get()});
-        return FBlocks.back().get();
+        Place({key, b});
+        FRecent[key & (kRecent - 1)] = {key, b};
+        return b;
     }
     void Place(const TSlot& slot) {
-        const size_t mask = FSlots.size() - 1;
+        const size_t mask = FSlotCount - 1;
         size_t k = Hash(slot.Key) & mask;
         while (FSlots[k].Key) k = (k + 1) & mask;
         FSlots[k] = slot;
     }
-    std::vector<std::unique_ptr<TBlock>> FBlocks;
-    std::vector<TSlot> FSlots;  // open addressing by block
-    TLast FListing, FTaking, FOthers;
+    TSlot* FSlots = nullptr;  // open addressing by block
+    size_t FSlotCount = 0, FBlockCount = 0;
+    static constexpr size_t kRecent = 16;
+    struct TRecent {
+        uintptr_t Key = 0;
+        TBlock* Block = nullptr;
+    };
+    TRecent FRecent[kRecent];
 };
 
 // One release of many objects at once, over the caller's lists (a load's release lists tens of
-// thousands: a copy of them was a fair part of its cost). A member released by another's release
-// leaves the set's addresses as it goes (TSuperXalObject::XalDestroy), so the set skips it;
-// an object listed twice is listed once.
+// thousands: a copy of them was a fair part of its cost). The set does not list its members
+// beforehand: it marks the address of every object released while it runs (its own members as
+// it takes them, the rest in TSuperXalObject::XalDestroy) and skips a member whose address is
+// marked. A member was alive when the set began, so no other object held its address before it
+// went: a marked address is its own release, by another's or by an earlier listing.
 class TReleaseSet {
 public:
     TReleaseSet(TReleaseSet* outer, const std::vector<TSuperXalObject*>& first, const std::vector<TSuperXalObject*>& then,
                 bool (*thenIf)(TSuperXalObject*))
-        : FOuter(outer), FLists{&first, &then}, FSize(first.size() + then.size()), FSkip((FSize + 63) / 64, 0) {
-        for (size_t i = 0; i < FSize; ++i) {
-            TSuperXalObject* o = At(i);
-            // The test is asked only of what is not listed yet: asking reads the object.
-            const bool asked = i >= first.size() && thenIf && o && !FListed.Contains(uintptr_t(o));
-            if (!o || (asked && !thenIf(o)) || !FListed.Insert(uintptr_t(o))) FSkip[i >> 6] |= uint64_t(1) << (i & 63);
-        }
-    }
+        : FOuter(outer), FFirst(first), FThen(then), FThenIf(thenIf) {}
     TReleaseSet(const TReleaseSet&) = delete;
     TReleaseSet& operator=(const TReleaseSet&) = delete;
 
     void ReleaseAll() {
-        for (size_t i = 0; i < FSize; ++i) {
-            if ((FSkip[i >> 6] >> (i & 63)) & 1u) continue;
-            TSuperXalObject* o = At(i);
-            if (!FListed.Erase(uintptr_t(o), true)) continue;
-            FCurrent = o;
-            XalFree(o);
-        }
+        for (size_t i = 0; i < FFirst.size(); ++i) Take(FFirst[i], false);
+        // Every object of the first list is marked by now, so the test is asked only of the others
+        // (asking reads the object), and only of those still there.
+        for (size_t i = 0; i < FThen.size(); ++i) Take(FThen[i], true);
         FCurrent = nullptr;
     }
-    // An object is being released: it leaves this set and every outer one (the one a set
-    // releases itself has left it already).
+    // An object is being released: its address is marked in this set and every outer one (the
+    // one this set releases itself is marked already).
     void NoteGone(const TSuperXalObject* o) {
         for (TReleaseSet* s = this; s; s = s->FOuter)
-            if (o != s->FCurrent) s->FListed.Erase(uintptr_t(o), false);
+            if (o != s->FCurrent) s->FGone.Mark(uintptr_t(o));
     }
     TReleaseSet* Outer() const { return FOuter; }
     bool IsOnlyReleasing(const TSuperXalObject* o) const { return o == FCurrent && !FOuter; }
 
 private:
-    TSuperXalObject* At(size_t i) const {
-        const size_t n = FLists[0]->size();
-        return i < n ? (*FLists[0])[i] : (*FLists[1])[i - n];
+    void Take(TSuperXalObject* o, bool asked) {
+        if (!o) return;
+        if (asked && FThenIf && (FGone.Contains(uintptr_t(o)) || !FThenIf(o))) return;
+        if (!FGone.Mark(uintptr_t(o))) return;
+        FCurrent = o;
+        XalFree(o);
     }
 
     TReleaseSet* FOuter;
-    const std::vector<TSuperXalObject*>* FLists[2];
-    size_t FSize;
-    std::vector<uint64_t> FSkip;  // per place: nil or listed before
-    TListedAddresses FListed;
+    const std::vector<TSuperXalObject*>& FFirst;
+    const std::vector<TSuperXalObject*>& FThen;
+    bool (*FThenIf)(TSuperXalObject*);
+    TGoneAddresses FGone;
     const TSuperXalObject* FCurrent = nullptr;  // the member this set is releasing
 };
 
@@ -295,13 +303,23 @@ void XalFreeEachOnce(const std::vector<TSuperXalObject*>& first, const std::vect
     set.ReleaseAll();
 }
 
+void XalFreeUnlisted(TSuperXalObject* o) {
+    struct THidden {
+        TReleaseSet* Sets = ActiveReleaseSet();
+        THidden() { ActiveReleaseSet() = nullptr; }
+        ~THidden() { ActiveReleaseSet() = Sets; }
+    } hidden;
+    XalFree(o);
+}
+
 void XalFreeEachOnce(const std::vector<TSuperXalObject*>& objects) {
     static const std::vector<TSuperXalObject*> none;
     XalFreeEachOnce(objects, none, nullptr);
 }
 
 void TSuperXalObject::XalDestroy() {
-    // The member a set releases itself has left it already (unless an outer set lists it too).
+    // A release while sets run marks its address in them (the member a lone set takes it has
+    // marked already).
     if (TReleaseSet* set = ActiveReleaseSet(); set && !set->IsOnlyReleasing(this)) set->NoteGone(this);
     if (FFlags & FLAG_RELEASE_WATCHED) RunReleaseWatch(this);
     if (FFlags & FLAG_IN_QDL_DATABASE) XalForgetFromDatabase(this);

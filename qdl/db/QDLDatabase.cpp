@@ -8,6 +8,7 @@
 
 #include "foundation/memory/BlocMemManager.h"
 #include "foundation/object/QDLDatabaseHook.h"
+#include "foundation/object/ReleaseSet.h"
 #include "platform/Dialog.h"
 #include "qdl/db/DependencyPacket.h"
 #include "qdl/db/QDLLoadInstance.h"
@@ -268,7 +269,8 @@ void TDatabaseContent::Dispose(TDatabaseElement* e) {
         e->Dropped = true;
         FDeferred.push_back(e);
     } else {
-        XalFree(e);
+        // An entry owns nothing and no list outside the content holds it.
+        XalFreeUnlisted(e);
     }
 }
 

@@ -63,6 +63,18 @@ public:
     }
 };
 
+// Keeps a probe of its own that no list holds, as a database keeps its entries.
+class TPrivateHolder : public TOwner {
+    XAL_CLASS(TPrivateHolder, TOwner)
+public:
+    void ReleaseResources() override {
+        XalFreeUnlisted(FPrivate);
+        FPrivate = nullptr;
+        TOwner::ReleaseResources();
+    }
+    TProbe* FPrivate = nullptr;
+};
+
 // Its release releases a set of its own (a loader's instance releasing what it loaded).
 class TSetHolder : public TSuperXalObject {
     XAL_CLASS(TSetHolder, TSuperXalObject)
@@ -96,6 +108,7 @@ void TOwner::BindProperties(TPropertyBinder<TOwner>& b) {
     b.prop("Other", &TOwner::FOther);
 }
 XAL_IMPLEMENT_CLASS(TOwnerChild)
+XAL_IMPLEMENT_CLASS(TPrivateHolder)
 
 XAL_IMPLEMENT_CLASS(TFailingSetUp)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TProbe)
@@ -314,6 +327,36 @@ TEST(SuperXalObject, ReleasingASetFreesEachObjectOnce) {
     EXPECT_TRUE(innerGone.Released());
     EXPECT_TRUE(innerOwnerGone.Released());
     EXPECT_EQ(TProbe::ReleaseCount, 5) << "plain, both owned values, shared and innerOnly, once each";
+}
+
+// The smallest objects lie side by side (16 bytes apart in the object arena): a set tells each
+// from its neighbour, whether they are listed once, twice, or after a neighbour went.
+TEST(SuperXalObject, ASetTellsNeighbouringSmallestObjectsApart) {
+    std::vector<TSuperXalObject*> objects;
+    for (int i = 0; i < 64; ++i) objects.push_back(XalNew<TSuperXalObject>());
+    std::vector<std::unique_ptr<TXalReleaseSpy>> spies;
+    for (TSuperXalObject* o : objects) spies.push_back(std::make_unique<TXalReleaseSpy>(o));
+    std::vector<TSuperXalObject*> listed;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        listed.push_back(objects[i]);
+        if (i % 3 == 0) listed.push_back(objects[i]);
+        if (i % 5 == 0 && i > 0) listed.push_back(objects[i - 1]);
+    }
+    XalFreeEachOnce(listed);
+    for (size_t i = 0; i < spies.size(); ++i) EXPECT_TRUE(spies[i]->Released()) << i;
+}
+
+// A release the sets are not told of (what an object keeps to itself) leaves them watching the
+// releases after it: the holder's owned value, listed after the holder, goes once.
+TEST(SuperXalObject, ASetStillSeesTheReleasesAfterAnUnlistedOne) {
+    TProbe::ReleaseCount = 0;
+    auto* holder = XalNew<TPrivateHolder>();
+    holder->FPrivate = XalNew<TProbe>();
+    holder->FValue = XalNew<TProbe>();
+    TXalReleaseSpy valueGone(holder->FValue);
+    XalFreeEachOnce({holder, holder->FValue});
+    EXPECT_TRUE(valueGone.Released());
+    EXPECT_EQ(TProbe::ReleaseCount, 2) << "the private probe and the value, once each";
 }
 
 // An object a set's release did not free (it only dropped a hold) is an ordinary object
