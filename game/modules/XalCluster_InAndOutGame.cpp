@@ -630,7 +630,10 @@ void TXalCluster_InAndOutGame::PlayMaps() {
         RunPhase(FMapAndUnit);
         Play();
         // Loading screens and menus run on the measured clock again, unless a script plays.
-        if (TTaskControlerKardun* c = TTaskControlerKardun::Global()) c->SetExactTurns(FRun.Scripted);
+        if (TTaskControlerKardun* c = TTaskControlerKardun::Global()) {
+            c->SetExactTurns(FRun.Scripted);
+            c->SetPacedTurns(false);
+        }
         RunAndShutLoading(FLoading);
         ShutPhase(FMapAndUnit);
         FMapPlaying.clear();

@@ -21,6 +21,10 @@ void ShowLoadingFrame(TXalCluster& module) {
     if (!scene || !frame) return;
     scene->CloseModalControl();
     scene->OpenModal(frame);
+    // Shown alone when its frame says so: after a match, the arena still loaded would show
+    // through the loading text. The next frame opened sets the scene's clearing again.
+    scene->ClearRenderSurface = frame->ClearRenderSurface;
+    scene->ClearZBuffer = frame->ClearZBuffer;
     SendDebugMessage("Loading screen : " + name + " shown");
 }
 
