@@ -17,7 +17,8 @@
 # with the list of them.
 # A first argument -jN sets the number of jobs (else $XAL_JOBS, else one per core). Other
 # arguments go to ctest and run only the matching tests (`-R test_platform`), skipping steps 2
-# and 3; googletest's GTEST_FILTER picks cases inside them. A pattern that matches no test fails.
+# and 3 and building only what those tests run (a test program, the game, a tool) with what it
+# needs; googletest's GTEST_FILTER picks cases inside them. A pattern that matches no test fails.
 # XAL_WERROR=OFF lets warnings pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,7 +41,23 @@ build() {
   cmake -S . -B build/asan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_BUILD_TYPE=Debug -DXAL_SANITIZE=ON -DXAL_BUILD_FUZZ=ON -DXAL_BUILD_TESTS=ON \
         -DXAL_BUILD_BENCH=ON -DXAL_WERROR="$werror"
-  cmake --build build/asan -j "$XAL_JOBS"
+  if [ "$full" = 1 ]; then
+    cmake --build build/asan -j "$XAL_JOBS"
+    return
+  fi
+  # Selected tests build only what they run (and what that needs): one test program does not
+  # wait for the whole tree.
+  local targets root=$PWD
+  ninja -C build/asan -t targets all > build/asan/all-targets.txt
+  targets=$(cd build/asan && ctest -N --show-only=json-v1 "${XAL_ARGS[@]}" |
+            python3 "$root/scripts/test-targets.py" all-targets.txt "$root/build/asan")
+  if [ -z "$targets" ]; then
+    echo "The selected tests run nothing the build makes: nothing to build"
+    return
+  fi
+  echo "Building what the selected tests run:" $targets
+  # shellcheck disable=SC2086
+  (cd build/asan && ninja -j "$XAL_JOBS" $targets)
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
