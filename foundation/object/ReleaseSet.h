@@ -16,4 +16,5 @@ void XalFreeEachOnce(const std::vector<TSuperXalObject*>& first, const std::vect
                      bool (*thenIf)(TSuperXalObject* o));
 // Releases an object that its owner alone refers to and whose release releases nothing else (a
 // database's entry, a dictionary's node): no set lists it, so the sets that run are not told.
+// Sanitized builds check it: a running set that lists it stops the program when it comes to it.
 void XalFreeUnlisted(TSuperXalObject* o);

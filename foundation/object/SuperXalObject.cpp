@@ -1,12 +1,15 @@
 #include "foundation/object/SuperXalObject.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <set>
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/memory/MemoryPoison.h"
 #include "foundation/memory/ObjectMemory.h"
 #include "foundation/object/ObjectPropertyExplorer.h"
 #include "foundation/object/ReleaseSet.h"
@@ -267,10 +270,25 @@ public:
     }
     TReleaseSet* Outer() const { return FOuter; }
     bool IsOnlyReleasing(const TSuperXalObject* o) const { return o == FCurrent && !FOuter; }
+#if defined(XAL_ADDRESS_SANITIZER)
+    // An object released unseen (XalFreeUnlisted) while this set and every outer one run: a
+    // member at that address would be a live object the set frees or reads, which the arenas
+    // hide. Sanitized builds keep the addresses and stop at such a member.
+    void NoteUnlisted(const TSuperXalObject* o) {
+        for (TReleaseSet* s = this; s; s = s->FOuter) s->FUnlisted.Mark(uintptr_t(o));
+    }
+#endif
 
 private:
     void Take(TSuperXalObject* o, bool asked) {
         if (!o) return;
+#if defined(XAL_ADDRESS_SANITIZER)
+        if (!FGone.Contains(uintptr_t(o)) && FUnlisted.Contains(uintptr_t(o))) {
+            std::fprintf(stderr, "A release set lists an object released unlisted (at %p): XalFreeUnlisted is only for "
+                                 "objects no list holds\n", static_cast<const void*>(o));
+            std::abort();
+        }
+#endif
         if (asked && FThenIf && (FGone.Contains(uintptr_t(o)) || !FThenIf(o))) return;
         if (!FGone.Mark(uintptr_t(o))) return;
         FCurrent = o;
@@ -282,6 +300,9 @@ private:
     const std::vector<TSuperXalObject*>& FThen;
     bool (*FThenIf)(TSuperXalObject*);
     TGoneAddresses FGone;
+#if defined(XAL_ADDRESS_SANITIZER)
+    TGoneAddresses FUnlisted;
+#endif
     const TSuperXalObject* FCurrent = nullptr;  // the member this set is releasing
 };
 
@@ -304,6 +325,9 @@ void XalFreeEachOnce(const std::vector<TSuperXalObject*>& first, const std::vect
 }
 
 void XalFreeUnlisted(TSuperXalObject* o) {
+#if defined(XAL_ADDRESS_SANITIZER)
+    if (TReleaseSet* set = ActiveReleaseSet(); set && o) set->NoteUnlisted(o);
+#endif
     struct THidden {
         TReleaseSet* Sets = ActiveReleaseSet();
         THidden() { ActiveReleaseSet() = nullptr; }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "foundation/containers/NewList.h"
+#include "foundation/memory/MemoryPoison.h"
 #include "foundation/object/ReleaseSet.h"
 #include "foundation/object/SuperXalObject.h"
 #include "foundation/object/XalEnum.h"
@@ -358,6 +359,22 @@ TEST(SuperXalObject, ASetStillSeesTheReleasesAfterAnUnlistedOne) {
     EXPECT_TRUE(valueGone.Released());
     EXPECT_EQ(TProbe::ReleaseCount, 2) << "the private probe and the value, once each";
 }
+
+#if defined(XAL_ADDRESS_SANITIZER)
+// Releasing unseen an object that a running set lists breaks the rule the sets rely on: the
+// sanitized build stops there, where the arenas would let the set free whatever took its cell.
+TEST(SuperXalObjectDeathTest, ASetListingAnObjectReleasedUnlistedStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto* holder = XalNew<TPrivateHolder>();
+            holder->FPrivate = XalNew<TProbe>();
+            TSuperXalObject* hidden = holder->FPrivate;
+            XalFreeEachOnce({holder, hidden});
+        },
+        "lists an object released unlisted");
+}
+#endif
 
 // An object a set's release did not free (it only dropped a hold) is an ordinary object
 // afterwards: a later set releases it.
