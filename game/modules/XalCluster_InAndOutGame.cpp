@@ -329,8 +329,10 @@ void TXalCluster_InAndOutGame::StartMatchTurns() {
     FMatchFirstTurn = c ? c->GetNoTour() : 0;
     FMatchStartTime = c ? c->GetGameTime() : 0;
     // A network match nobody watches still goes at the clock's pace: its peers may have windows
-    // (whose turns are clocked), and a link's silence is measured in time, not turns.
-    const bool paced = FRun.ExactTurns() && SessionIsNetworkGame();
+    // (whose turns are clocked), and a link's silence is measured in time, not turns. A
+    // computer-only match on a screen too: someone may watch it, at 20 turns a second.
+    const bool watchedComputerMatch = FRun.ComputerOnly && !FRun.Headless && !FRun.Scripted;
+    const bool paced = FRun.ExactTurns() && (SessionIsNetworkGame() || watchedComputerMatch);
     if (c) {
         c->SetExactTurns(FRun.ExactTurns());
         c->SetPacedTurns(paced);
@@ -338,7 +340,7 @@ void TXalCluster_InAndOutGame::StartMatchTurns() {
     if (FRun.ExactTurns())
         SendDebugMessage(std::string("Match turns : exact, ") + (paced ? "paced at the clock" : "without sleep") + " (" +
                          (FRun.ComputerOnly ? "computer-only match" : FRun.Scripted ? "input script" : "headless") +
-                         (paced ? ", network game" : "") + ")");
+                         (paced ? SessionIsNetworkGame() ? ", network game" : ", on a screen" : "") + ")");
     // The game states joiners asked for while this host was loading its map.
     AnswerHeldGameStates();
     // A host's joiners catch up before its first turn, so they see the whole match.
