@@ -269,6 +269,7 @@ void TXalCluster_InAndOutGame::BeforeMatchTurn() {
     }
     // Nobody watches a headless network match: its turns wait for a silent peer, not the window.
     if (FRun.Headless && SessionIsNetworkGame()) HoldTurnForSilentPeers();
+    if (!FRun.Headless && c->GetStepCount() % 20 == 0) FMostUnitsInView = std::max(FMostUnitsInView, CountUnitsInView());
     auto* scene = TXalGraphicScene_3D_PrincipaleTournament::Global();
     // The frame after the request took the picture.
     if (FShotPending && scene && !scene->TakeAScreenShot) {
@@ -422,6 +423,10 @@ void TXalCluster_InAndOutGame::ReportMatchEnd(int32_t turns) {
     const std::vector<std::string> units = DescribeUnits();
     SendDebugMessage("Match end : " + std::to_string(units.size()) + " unit(s) on the map");
     for (const std::string& u : units) SendDebugMessage("Unit : " + u);
+    // What a window's match owes to the rules that time units by the view (the README lists them).
+    if (!FRun.Headless)
+        SendDebugMessage("Match end : at most " + std::to_string(FMostUnitsInView) +
+                         " unit(s) in view at once, timed by the view's rules");
 }
 
 void TXalCluster_InAndOutGame::SaveAtTurn(int32_t turns) {
