@@ -45,9 +45,11 @@
 #include "session/SessionContext.h"
 #include "session/net/SessionEffects.h"
 #include "session/saves/SauvegardeManager.h"
+#include "render/core/images/Targa.h"
 #include "ui/UiContext.h"
 #include "world/units/Camp.h"
 #include "ui/input/UserInputScript.h"
+#include "ui/menus/MenuLoadSave.h"
 #include "platform/FileSystem.h"
 #include "platform/Dialog.h"
 #include "qdl/db/QDLDatabase.h"
@@ -437,7 +439,10 @@ void TXalCluster_InAndOutGame::SaveAtTurn(int32_t turns) {
     }
     TSauvegardeManager_Vargant* saves = TSauvegardeManager_Vargant::GlobalOrCreate();
     saves->RefreshSaveList();
-    const bool saved = saves->SaveGame(kQuickSaveName, nullptr);
+    // With its picture, as the save menu takes it (none when the device gives nothing).
+    TTarga* picture = TakeSaveScreenShot();
+    const bool saved = saves->SaveGame(kQuickSaveName, picture);
+    XalFree(picture);
     SendDebugMessage(std::string("Saved game : ") + kQuickSaveName + (saved ? " saved" : " NOT saved") + " at turn " +
                      std::to_string(turns));
 }
