@@ -4,7 +4,7 @@
 # death logged, with the units left at its end, and the four test tasks' counts over 200 turns
 # of the same seed, set against the table recorded in TABLE. Any line that differs fails, and the
 # difference is shown. With --record the table is written instead (from a build that plays the
-# match as it should). Where xvfb-run exists the duel is also played in a window on the virtual X
+# match as it should). Where Xvfb exists the duel is also played in a window on the virtual X
 # server: it either finds the table's duel lines or had units in view, which the rules that time
 # units by the view (listed in the README) treat otherwise; a window's match that differs with
 # no unit ever in view fails (something the screen does moved the simulation).
@@ -60,8 +60,8 @@ fi
 
 # The same duel in a window.
 screen="no virtual X server"
-if command -v xvfb-run > /dev/null 2>&1; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" -directx=1 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 \
+if command -v Xvfb > /dev/null 2>&1; then
+    "$(dirname "$0")/../../cmake/with-xvfb.sh" "$exe" -directx=1 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 \
         -seed=7 -son=0 -MatchTurns=200 -IAContreIA=1 -XalLogCombat=1 > "$dir/screen.log" 2>&1 ||
         fail "screen: the run ended with status $?"
     grep -q -F "Match of 200 turns played (-MatchTurns)" "$dir/screen.log" || fail "screen: the match did not play 200 turns"
