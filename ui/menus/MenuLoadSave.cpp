@@ -356,6 +356,8 @@ TTarga* TakeSaveScreenShot() {
         scene->ChangeRenderTarget(target);
         drawFrame();
         image = scene->CaptureImage();
+        // What the target's alpha holds is no transparency: the picture is shown opaque.
+        if (image) TargaFillAlphaOpaque(*image);
     } catch (...) {
         XalFree(image);
         restore();
