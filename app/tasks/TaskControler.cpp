@@ -259,6 +259,10 @@ void TTaskControler::UpdateTurnDuration(int64_t tourTicks) {
     // An exact turn is one nominal turn, not smoothed towards it.
     float s = FExactTurns ? 1.0f : 0.8f * FSmoothedRatio + 0.2f * r;
     FSmoothedRatio = s > 2.0f ? 2.0f : s;
+    // The clocks never move further than the step lasted: after a long step (a load, a stall)
+    // the smoothed length stays high for a few steps, and the clocks would run ahead of the
+    // wall clock to catch up the time the long step spent.
+    if (!FExactTurns && s > r) s = r > 0 ? r : 0.0f;
     FUltraDeadline = ReadCycleCounterInt() + int64_t(s / tps * 1000.0 * tpu);
     FSecondsAccumulator += float(s / tps);
     if (FSecondsAccumulator >= 1.0f) {

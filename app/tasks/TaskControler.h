@@ -5,7 +5,9 @@
 // advances the three clocks (game, real, non-pausable) that the flags object publishes.
 // A turn is one step; its nominal length is fixed at creation (50 000 microseconds: 20 a
 // second), and every duration the game uses is scaled from DureeTourPrecedentEnSec. A step
-// that ends early sleeps to its nominal length, inside the measured turn. With exact turns
+// that ends early sleeps to its nominal length, inside the measured turn; no clock moves further
+// in a step than the step lasted, so after a wait the clocks go on at the wall clock's pace
+// and never catch the wait up. With exact turns
 // (a match nobody watches) a step is one nominal turn whatever it lasted, and never sleeps.
 
 #include <cstdint>

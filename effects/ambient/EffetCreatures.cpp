@@ -65,7 +65,10 @@ void TAmbientCreatureServices::MoveTo(TunitBalise* unit, TPlancher* floor, const
                                 false);
 }
 
-float AmbientRandom() { return float(XalRandom(1 << 20)) / float(1 << 20); }
+// Ambient creatures come and go with the view (they appear out of sight around the screen's
+// centre and leave once far from it): every draw of theirs is the presentation's, so that what
+// the screen shows never moves the simulation's generator.
+float AmbientRandom() { return float(XalVisualRandom(1 << 20)) / float(1 << 20); }
 
 // ---------------------------------------------------------------------------------------------
 // Classes and properties
@@ -203,7 +206,7 @@ TOrderNewEffet_PassageCreatures* TOrderNewEffet_PassageCreatures::Create(TContai
 }
 
 void TOrderNewEffet_PassageCreatures::Step() {
-    FPeriod = 0.8f + float(XalRandom(10)) / 20.0f;
+    FPeriod = 0.8f + float(XalVisualRandom(10)) / 20.0f;
     TAmbientCreatureServices& s = AmbientServices();
     float sizeX = 0, sizeY = 0, sizeCase = 0;
     TD3DVector centre;
@@ -244,7 +247,7 @@ void TOrderNewEffet_PassageCreatures::SendFurther(TunitBalise* unit) {
     unit->GetPosition(p);
     // A world smaller than the wanted distance has no such point: the tries are bounded.
     for (int i = 0; i < 100; ++i) {
-        const TD3DVector q{float(XalRandom(int32_t(sizeX))), float(XalRandom(int32_t(sizeY))), 3000};
+        const TD3DVector q{float(XalVisualRandom(int32_t(sizeX))), float(XalVisualRandom(int32_t(sizeY))), 3000};
         if (VecDistanceXYFast(p, q) >= 5 * sizeCase) {
             s.MoveTo(unit, s.GetWorldFloor(), q);
             return;
@@ -328,7 +331,7 @@ void TOrderNewEffet_TroupeauCreature::Step() {
         _Published_NextRemoveTime = now + 3;
     }
     _Published_VisiblePrecedent = inView;
-    if (_Published_Descriptor && _Published_Descriptor->BougeAuHazard && XalRandom(5) == 0) Wander(centre);
+    if (_Published_Descriptor && _Published_Descriptor->BougeAuHazard && XalVisualRandom(5) == 0) Wander(centre);
 }
 
 void TOrderNewEffet_TroupeauCreature::SpawnCreature(const TD3DVector& centre) {
@@ -364,7 +367,7 @@ void TOrderNewEffet_TroupeauCreature::RemoveHidden() {
 void TOrderNewEffet_TroupeauCreature::Wander(const TD3DVector& centre) {
     const double now = AmbientGameTime();
     if (now < _Published_NextWanderTime) return;
-    _Published_NextWanderTime = now + double(10 + XalRandom(10)) / 100.0;
+    _Published_NextWanderTime = now + double(10 + XalVisualRandom(10)) / 100.0;
     TAmbientCreatureServices& s = AmbientServices();
     float sizeX = 0, sizeY = 0, sizeCase = 0;
     if (!s.GetWorldSize(sizeX, sizeY, sizeCase)) return;

@@ -44,7 +44,7 @@ double InterfaceGameTime() {
 
 // How long the key orders sleep between checks while their mobile is out of sight or their
 // period would be longer.
-float InterfaceSleepSeconds() { return 0.40f + float(XalRandom(20)) / 100.0f; }
+float InterfaceSleepSeconds() { return 0.40f + float(XalVisualRandom(20)) / 100.0f; }
 
 // The machine's state-change check: true when the step goes on.
 bool StateControlKeepsStep(IIAnimStateMachineOrientable* machine, bool desactiveDecision, bool first) {

@@ -192,7 +192,21 @@ void TOrder_NewEffetForEffetAvecList::OnStart() {
         if (!ref || !ref->IsVisible()) return;
     }
     FSkipped = false;
-    d->CreateChildOrders(this, _Published_EffetContextParam, _Published_Param);
+    if (!d->DoNothingSiInvisible) {
+        d->CreateChildOrders(this, _Published_EffetContextParam, _Published_Param);
+        return;
+    }
+    // A list that plays only in view builds what the screen shows: what it draws while building
+    // (its random picks) comes from the presentation's generator, so that the simulation's draws
+    // do not depend on the view.
+    TXalRandomGenerator* simulation = SetXalRandomGenerator(&XalVisualRandomGenerator());
+    try {
+        d->CreateChildOrders(this, _Published_EffetContextParam, _Published_Param);
+    } catch (...) {
+        SetXalRandomGenerator(simulation);
+        throw;
+    }
+    SetXalRandomGenerator(simulation);
 }
 
 void TOrder_NewEffetForEffetAvecList::OnResume() {

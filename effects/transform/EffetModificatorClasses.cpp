@@ -31,8 +31,10 @@ TD3DVector ModificatorLerp(const TD3DVector& a, const TD3DVector& d, float p) {
 bool ModificatorIsZero(const TD3DVector& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 int32_t ModificatorChannel(uint32_t argb, int i) { return int32_t((argb >> (24 - 8 * i)) & 0xFF); }
 // Sleep periods of invisible mobiles: scales check again within about half a second, the others
-// only when the mobile comes back into sight.
-float ScaleSleepSeconds() { return 0.40f + float(XalRandom(20)) / 100.0f; }
+// only when the mobile comes back into sight. A re-test time of the view, drawn from the
+// presentation's generator: how often a scale steps depends on what is on screen, and a draw
+// from the simulation's would make the match depend on it too.
+float ScaleSleepSeconds() { return 0.40f + float(XalVisualRandom(20)) / 100.0f; }
 constexpr float kSleepUntilVisible = 1e8f;
 constexpr float kColorSleepUntilVisible = 1e9f;
 }  // namespace
@@ -299,10 +301,10 @@ void TOrder_NewEffet_Scale::TakeStart() {
 void TOrder_NewEffet_Scale::ApplyAvancement(float p) {
     if (SleepIfInvisible(FMobile, ScaleSleepSeconds())) return;
     TOrder_NewEffet_OnMobile::ApplyAvancement(p);
-    if (FScalable) FScalable->SetScale(Shape(ModificatorLerp(FScaleStart, FScaleChange, p)));
+    if (FScalable) FScalable->SetScale(Shape(ModificatorLerp(FScaleStart, FScaleChange, p), true));
 }
 void TOrder_NewEffet_Scale::ApplyFinal() {
-    if (FScalable) FScalable->SetScale(Shape(FScaleFinal));
+    if (FScalable) FScalable->SetScale(Shape(FScaleFinal, false));
 }
 
 XAL_IMPLEMENT_CLASS(TOrder_NewEffet_Scale_WithRandom)
@@ -315,9 +317,11 @@ TOrder_NewEffet_Scale_WithRandom* TOrder_NewEffet_Scale_WithRandom::Create(TCont
     o->FRandomPercent = std::min(99, int32_t(std::lround(randomFactor * 100)));
     return o;
 }
-TD3DVector TOrder_NewEffet_Scale_WithRandom::Shape(const TD3DVector& v) {
+TD3DVector TOrder_NewEffet_Scale_WithRandom::Shape(const TD3DVector& v, bool inView) {
     const int32_t p = FRandomPercent;
-    const float m = 1 + float(XalRandom(2 * p) - p) / 100.0f;
+    // The steps between start and end run only in view: their jitter is the presentation's.
+    const int32_t draw = inView ? XalVisualRandom(2 * p) : XalRandom(2 * p);
+    const float m = 1 + float(draw - p) / 100.0f;
     return {v.x * m, v.y * m, v.z * m};
 }
 
@@ -409,18 +413,22 @@ void TOrder_NewEffet_Rotate_VitesseAngulaire::TakeStart() {
     FOrientable = dynamic_cast<IIXalOrientable*>(FMobile);
     if (FOrientable) FStartHeading = VecHeadingDeg(FOrientable->GetXalOrientation());
 }
-void TOrder_NewEffet_Rotate_VitesseAngulaire::Turn(float p) {
+void TOrder_NewEffet_Rotate_VitesseAngulaire::Turn(float p, bool inView) {
     float angle = p * _Published_DureeEnSecondes * FVitesse + FStartHeading;
-    if (FRandomAngle > 0) angle += float(XalRandom(200) - 100) / 100.0f * FRandomAngle;
+    // The steps between start and end run only in view: their jitter is the presentation's.
+    if (FRandomAngle > 0) {
+        const int32_t draw = inView ? XalVisualRandom(200) : XalRandom(200);
+        angle += float(draw - 100) / 100.0f * FRandomAngle;
+    }
     FLastHeading = TListVectDeg::Wrap(int32_t(std::lround(angle)));
     if (FOrientable) FOrientable->SetXalOrientation(ListVectDeg().GetByDegree(FLastHeading));
 }
 void TOrder_NewEffet_Rotate_VitesseAngulaire::ApplyAvancement(float p) {
     if (SleepIfInvisible(FMobile, kSleepUntilVisible)) return;
     TOrder_NewEffet_OnMobile::ApplyAvancement(p);
-    Turn(p);
+    Turn(p, true);
 }
-void TOrder_NewEffet_Rotate_VitesseAngulaire::ApplyFinal() { Turn(1); }
+void TOrder_NewEffet_Rotate_VitesseAngulaire::ApplyFinal() { Turn(1, false); }
 
 XAL_IMPLEMENT_CLASS(TOrder_RotateCommePaleHelico)
 TOrder_RotateCommePaleHelico* TOrder_RotateCommePaleHelico::Create(TContainerOrder* pere, int32_t targetSpeed,

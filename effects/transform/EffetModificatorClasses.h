@@ -209,7 +209,12 @@ public:
     TD3DVector FScaleFinal;
 
 protected:
-    virtual TD3DVector Shape(const TD3DVector& v) { return v; }
+    // The scale shown at a step; `inView` says that the step runs only because the mobile is
+    // in view (what it draws must not touch the simulation's generator).
+    virtual TD3DVector Shape(const TD3DVector& v, bool inView) {
+        (void)inView;
+        return v;
+    }
     TD3DVector FScaleStart, FScaleChange;
     IIXalScalable* FScalable = nullptr;
 };
@@ -223,7 +228,7 @@ public:
     int32_t FRandomPercent = 0;
 
 protected:
-    TD3DVector Shape(const TD3DVector& v) override;
+    TD3DVector Shape(const TD3DVector& v, bool inView) override;
 };
 
 class TOrder_NewEffet_ScaleVitesse : public TOrder_NewEffet_OnMobile {
@@ -280,7 +285,8 @@ public:
     int32_t FLastHeading = 0;
 
 private:
-    void Turn(float p);
+    // `inView`: the step runs only because the mobile is in view.
+    void Turn(float p, bool inView);
     IIXalOrientable* FOrientable = nullptr;
 };
 

@@ -101,6 +101,17 @@ std::string DescribeUnit(const TunitBalise* unit) {
            FormatFloatFixedDot(p.x, 0) + ", " + FormatFloatFixedDot(p.y, 0) + ", " + FormatFloatFixedDot(p.z, 0) + ")";
 }
 
+int CountUnitsInView() {
+    int n = 0;
+    const TUnitXalList* list = WorldContext().UnitList;
+    if (!list) return 0;
+    for (const TXalListNode* node = list->Head(); node; node = node->GetNext()) {
+        const auto* unit = dynamic_cast<const TunitBalise*>(node->GetData());
+        if (unit && unit->IsAlive() && unit->IsVisible()) ++n;
+    }
+    return n;
+}
+
 std::vector<std::string> DescribeUnits() {
     std::vector<std::string> lines;
     const TUnitXalList* list = WorldContext().UnitList;

@@ -57,3 +57,5 @@ TCamp* PreparePlayerCamp();
 std::string DescribeUnit(const TunitBalise* unit);
 // Every live unit of the world's unit list, newest first, one line each.
 std::vector<std::string> DescribeUnits();
+// The live units in view of the camera now (the rules that time units by the view act on them).
+int CountUnitsInView();

@@ -45,9 +45,11 @@
 #include "session/SessionContext.h"
 #include "session/net/SessionEffects.h"
 #include "session/saves/SauvegardeManager.h"
+#include "render/core/images/Targa.h"
 #include "ui/UiContext.h"
 #include "world/units/Camp.h"
 #include "ui/input/UserInputScript.h"
+#include "ui/menus/MenuLoadSave.h"
 #include "platform/FileSystem.h"
 #include "platform/Dialog.h"
 #include "qdl/db/QDLDatabase.h"
@@ -269,6 +271,7 @@ void TXalCluster_InAndOutGame::BeforeMatchTurn() {
     }
     // Nobody watches a headless network match: its turns wait for a silent peer, not the window.
     if (FRun.Headless && SessionIsNetworkGame()) HoldTurnForSilentPeers();
+    if (!FRun.Headless && c->GetStepCount() % 20 == 0) FMostUnitsInView = std::max(FMostUnitsInView, CountUnitsInView());
     auto* scene = TXalGraphicScene_3D_PrincipaleTournament::Global();
     // The frame after the request took the picture.
     if (FShotPending && scene && !scene->TakeAScreenShot) {
@@ -329,8 +332,10 @@ void TXalCluster_InAndOutGame::StartMatchTurns() {
     FMatchFirstTurn = c ? c->GetNoTour() : 0;
     FMatchStartTime = c ? c->GetGameTime() : 0;
     // A network match nobody watches still goes at the clock's pace: its peers may have windows
-    // (whose turns are clocked), and a link's silence is measured in time, not turns.
-    const bool paced = FRun.ExactTurns() && SessionIsNetworkGame();
+    // (whose turns are clocked), and a link's silence is measured in time, not turns. A
+    // computer-only match on a screen too: someone may watch it, at 20 turns a second.
+    const bool watchedComputerMatch = FRun.ComputerOnly && !FRun.Headless && !FRun.Scripted;
+    const bool paced = FRun.ExactTurns() && (SessionIsNetworkGame() || watchedComputerMatch);
     if (c) {
         c->SetExactTurns(FRun.ExactTurns());
         c->SetPacedTurns(paced);
@@ -338,7 +343,7 @@ void TXalCluster_InAndOutGame::StartMatchTurns() {
     if (FRun.ExactTurns())
         SendDebugMessage(std::string("Match turns : exact, ") + (paced ? "paced at the clock" : "without sleep") + " (" +
                          (FRun.ComputerOnly ? "computer-only match" : FRun.Scripted ? "input script" : "headless") +
-                         (paced ? ", network game" : "") + ")");
+                         (paced ? SessionIsNetworkGame() ? ", network game" : ", on a screen" : "") + ")");
     // The game states joiners asked for while this host was loading its map.
     AnswerHeldGameStates();
     // A host's joiners catch up before its first turn, so they see the whole match.
@@ -420,6 +425,10 @@ void TXalCluster_InAndOutGame::ReportMatchEnd(int32_t turns) {
     const std::vector<std::string> units = DescribeUnits();
     SendDebugMessage("Match end : " + std::to_string(units.size()) + " unit(s) on the map");
     for (const std::string& u : units) SendDebugMessage("Unit : " + u);
+    // What a window's match owes to the rules that time units by the view (the README lists them).
+    if (!FRun.Headless)
+        SendDebugMessage("Match end : at most " + std::to_string(FMostUnitsInView) +
+                         " unit(s) in view at once, timed by the view's rules");
 }
 
 void TXalCluster_InAndOutGame::SaveAtTurn(int32_t turns) {
@@ -430,7 +439,10 @@ void TXalCluster_InAndOutGame::SaveAtTurn(int32_t turns) {
     }
     TSauvegardeManager_Vargant* saves = TSauvegardeManager_Vargant::GlobalOrCreate();
     saves->RefreshSaveList();
-    const bool saved = saves->SaveGame(kQuickSaveName, nullptr);
+    // With its picture, as the save menu takes it (none when the device gives nothing).
+    TTarga* picture = TakeSaveScreenShot();
+    const bool saved = saves->SaveGame(kQuickSaveName, picture);
+    XalFree(picture);
     SendDebugMessage(std::string("Saved game : ") + kQuickSaveName + (saved ? " saved" : " NOT saved") + " at turn " +
                      std::to_string(turns));
 }

@@ -152,6 +152,8 @@ private:
     // What the run's earlier matches played: steps, turns of the game clock, game seconds.
     int32_t FRunSteps = 0;
     int32_t FRunTurns = 0;
+    // The most units seen in view at once during the run's matches (sampled every second).
+    int FMostUnitsInView = 0;
     double FRunSeconds = 0;
     bool FShotPending = false;
     int32_t FSaveAtTurn = -1;    // -SaveAtTurn; -1: none

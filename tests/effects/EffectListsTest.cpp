@@ -490,6 +490,31 @@ TEST_F(EffectLists, TheFrameRateBandAndTheInvisibilityGate) {
     EXPECT_TRUE(Over(u));
 }
 
+TEST_F(EffectLists, AListPlayedOnlyInViewDrawsFromThePresentationsGenerator) {
+    // Such a list plays or not by what is on screen: were its picks the simulation's, the view
+    // would change the match.
+    ScopedRandom simulation;
+    TListeTestRandom view;
+    view.State = 3;
+    TXalRandomGenerator* oldView = SetXalVisualRandomGenerator(&view);
+    Load(std::string(kMarks) +
+         "object VueHasard : TEffetRandomCombinaisonSequentiel EffetList = [A, B, C] NbElement = 2 "
+         "DoNothingSiInvisible = True end\n"
+         "object Hasard : TEffetRandomCombinaisonSequentiel EffetList = [A, B, C] NbElement = 2 end\n");
+    TunitBalise* u = NewUnit();
+    const uint32_t simulationBefore = simulation.Generator.State, viewBefore = view.State;
+    Run(Find<TEffetDescriptor>("VueHasard"), u);
+    EXPECT_EQ(Journal->Marks.size(), 2u);
+    EXPECT_EQ(simulation.Generator.State, simulationBefore);
+    EXPECT_NE(view.State, viewBefore);
+    EXPECT_EQ(&XalRandomGenerator(), &simulation.Generator) << "the simulation's generator is back";
+    // Without the gate the picks are the simulation's.
+    Run(Find<TEffetDescriptor>("Hasard"), u);
+    EXPECT_EQ(Journal->Marks.size(), 4u);
+    EXPECT_NE(simulation.Generator.State, simulationBefore);
+    SetXalVisualRandomGenerator(oldView);
+}
+
 TEST_F(EffectLists, RunTimeContextsAreFoundByTheirList) {
     Load(std::string(kMarks) + "object Ctx : TListeTestContexte end\n"
                                "object Interne : TEffetSequentiel EffetList = [A] end\n"

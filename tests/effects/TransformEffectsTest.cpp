@@ -65,10 +65,12 @@ TNewList* TransformPropListOf(TunitBalise* unit, bool create) {
 class TTransformTestRandom : public TXalRandomGenerator {
 public:
     int32_t Next(int32_t range) override {
+        ++Draws;
         State = State * 1103515245u + 12345u;
         return range <= 0 ? 0 : int32_t((State >> 8) % uint32_t(range));
     }
     uint32_t State = 11;
+    int Draws = 0;
 };
 
 std::string ReadTransformDemo() {
@@ -172,6 +174,38 @@ TEST_F(TransformEffects, InvisibleMobileSleepsThenGetsItsFinalState) {
     Turns(1);
     EXPECT_EQ(Shape->Scales.size(), 1u);
     EXPECT_GT(Shape->Scale.x, 1.0f);
+}
+
+TEST_F(TransformEffects, SimulationDrawsAreTheSameInViewAndOutOfIt) {
+    // A mobile in view steps every turn, one out of view sleeps: what those extra steps draw
+    // (re-test times, jitter) must come from the presentation's generator, so the simulation's
+    // draws, and the final state, are the same whatever the screen shows.
+    Load("object VueGrandir : TScaleModificator DureeEnSecondes = 1 ScaleX = 2 ScaleY = 2 ScaleZ = 2 end\n"
+         "object VueHasard : TScaleModificator DureeEnSecondes = 1 ScaleX = 2 ScaleY = 2 ScaleZ = 2 "
+         "RandomFactor = 0.5 end\n"
+         "object VueTourner : TOrientationModificator VitesseAngulaire = 90 RandomAngleMax = 20 "
+         "DureeEnSecondes = 1 end\n");
+    for (const char* name : {"VueGrandir", "VueHasard", "VueTourner"}) {
+        SCOPED_TRACE(name);
+        int draws[2] = {};
+        TD3DVector scale[2], orientation[2];
+        for (int hidden = 0; hidden < 2; ++hidden) {
+            Shape->SetHidden(hidden != 0);
+            Shape->Scale = {1, 1, 1};
+            Shape->Direction = {1, 0, 0};
+            Generator.State = 11;
+            Generator.Draws = 0;
+            Launch(name);
+            Turns(30);
+            ASSERT_EQ(Running(), 0);
+            draws[hidden] = Generator.Draws;
+            scale[hidden] = Shape->Scale;
+            orientation[hidden] = Shape->Direction;
+        }
+        EXPECT_EQ(draws[0], draws[1]);
+        EXPECT_TRUE(SameVector(scale[0], scale[1]));
+        EXPECT_TRUE(SameVector(orientation[0], orientation[1]));
+    }
 }
 
 TEST_F(TransformEffects, KilledMobileEndsItsEffects) {

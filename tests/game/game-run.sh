@@ -19,7 +19,7 @@
 #                                   in-match menu's input script stores and recalls a group,
 #                                   follows a unit, stops the match under the menu (Escape,
 #                                   "[Menu]"), pages to the keys, saves under a typed name, shows
-#                                   the save in the load menu and loads it
+#                                   the save and its picture in the load menu and loads it
 #   game-run.sh match VARGANTS      the duel map played by the computer alone, headless, for an
 #                                   exact number of turns: the camps' units made by the map's
 #                                   script and the camps' own units, listed at the end; then a
@@ -299,6 +299,8 @@ menu)
     [ "$(modal 99)" = "M3D/MENUQUIT/MenuJeu" ] || fail "the save did not go back to the menu: $(frame 99)"
     # The load menu listed it; loaded, its match plays, running, in the match frame.
     [ "$(modal 103)" = "M3D/MENULOAD/Frame" ] || fail "Load did not open the load menu: $(frame 103)"
+    # The save has its picture, which the load menu shows for the checked save (read from its pack).
+    grep -q "^\[information\] Generation : .*_SH\.tga$" "$log" || fail "the load menu read no picture of the save"
     [ "$(modal 115)" = "M3D/MENUQUIT/MenuJeu" ] || fail "Back did not go back to the menu: $(frame 115)"
     [ -z "$(modal 119)" ] && ! paused 119 || fail "Continue did not let the match go on: $(frame 119)"
     expect " object(s) from SaveQDL\\NoCVS\\Duel\\Objets3D"

@@ -4,8 +4,13 @@
 # death logged, with the units left at its end, and the four test tasks' counts over 200 turns
 # of the same seed, set against the table recorded in TABLE. Any line that differs fails, and the
 # difference is shown. With --record the table is written instead (from a build that plays the
-# match as it should).
+# match as it should). Where Xvfb exists the duel is also played in a window on the virtual X
+# server: it either finds the table's duel lines or had units in view, which the rules that time
+# units by the view (listed in the README) treat otherwise; a window's match that differs with
+# no unit ever in view fails (something the screen does moved the simulation).
 #   recorded-match.sh VARGANTS TABLE [--record]
+# After a change meant to play another match, from the checkout (build/asan built):
+#   cmake/with-temp-home.sh sh tests/game/recorded-match.sh build/asan/game/vargants tests/game/recorded-match.txt --record
 set -u
 exe=$1
 table=$2
@@ -52,5 +57,28 @@ if ! cmp -s "$table" "$dir/played.txt"; then
     diff -u "$table" "$dir/played.txt" | sed -n '3,60p'
     fail "$(diff "$table" "$dir/played.txt" | grep -c '^[<>]') line(s) differ"
 fi
-echo "PASS recorded match: $(wc -l < "$table") lines alike"
+
+# The same duel in a window.
+screen="no virtual X server"
+if command -v Xvfb > /dev/null 2>&1; then
+    "$(dirname "$0")/../../cmake/with-xvfb.sh" "$exe" -directx=1 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 \
+        -seed=7 -son=0 -MatchTurns=200 -IAContreIA=1 -XalLogCombat=1 > "$dir/screen.log" 2>&1 ||
+        fail "screen: the run ended with status $?"
+    grep -q -F "Match of 200 turns played (-MatchTurns)" "$dir/screen.log" || fail "screen: the match did not play 200 turns"
+    sed -n 's/^\[information\] \(TypeWarrior\/[^ :]*: .*\)$/duel | \1/p; s/^\[information\] \(Unit : .*\)$/duel | \1/p' \
+        "$dir/screen.log" > "$dir/screen.txt"
+    grep '^duel | ' "$table" > "$dir/duel.txt"
+    inView=$(sed -n 's/^.*Match end : at most \([0-9]*\) unit(s) in view at once.*$/\1/p' "$dir/screen.log" | tail -n 1)
+    [ -n "$inView" ] || fail "screen: the run did not say how many units were in view"
+    if cmp -s "$dir/duel.txt" "$dir/screen.txt"; then
+        screen="the window's duel alike"
+    elif [ "$inView" -gt 0 ]; then
+        screen="the window's duel differs in $(diff "$dir/duel.txt" "$dir/screen.txt" | grep -c '^[<>]') line(s), with up to $inView unit(s) in view, which the view's rules time otherwise (README: scans and vision passes, the AI's waits, timed changes of mobiles, keys from properties, lists played only in view, ambient creatures)"
+    else
+        echo "The duel in a window differs from the recorded table with no unit in view (- recorded, + played):"
+        diff -u "$dir/duel.txt" "$dir/screen.txt" | sed -n '3,60p'
+        fail "screen: the match changed with nothing in view"
+    fi
+fi
+echo "PASS recorded match: $(wc -l < "$table") lines alike; $screen"
 rm -rf "$dir"

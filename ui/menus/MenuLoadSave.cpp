@@ -1,6 +1,8 @@
 #include "ui/menus/MenuLoadSave.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "effects/EffectsContext.h"
 #include "effects/descriptors/EffetDescriptor.h"
@@ -12,7 +14,12 @@
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/model/XALBObjects.h"
+#include "app/tasks/TaskControlerKardun.h"
+#include "render/core/XalD3DDeviceEncapsulor.h"
 #include "render/core/images/Targa.h"
+#include "render/core/textures/TextureManagor.h"
+#include "render/scene/frame/CalqueIMContainer.h"
+#include "render/scene/frame/XalGraphicScene.h"
 #include "ui/controls/XalWinControl.h"
 #include "ui/controls/XalWinControlStateMachine.h"
 #include "ui/controls/XalWinControlStateMachineEdit.h"
@@ -309,7 +316,63 @@ void TMenu_Save_Vargant::Refresh() {
     TMenu_LoadSave_Vargant::Refresh();
 }
 
-void TMenu_Save_Vargant::TakeScreenShot() {}
+TTarga* TakeSaveScreenShot() {
+    static constexpr const char* kTargetName = "Virtual_Data\\ScreenShot_512x512.tga";
+    auto* frame = dynamic_cast<TCalqueIMContainer*>(CurrentCalqueIMContainer());
+    TXalGraphicScene* scene = frame ? frame->MainScene() : nullptr;
+    TXalD3DDeviceEncapsulor* device = D3DDeviceEncapsulor();
+    TDXSurfaceForTextureImDico* dico = TextureDico();
+    const auto& drawFrame = StepHooks().DrawFrame;
+    // Inside a frame the scenes are drawing already: no frame within it.
+    if (!scene || !device || !dico || !drawFrame || frame->InFrame() || !device->IsDeviceUsable()) return nullptr;
+    const int32_t side = scene->GetWidth() < 512 || scene->GetHeight() < 512 ? 256 : 512;
+    auto* target = dynamic_cast<TDXSurfaceForTextureIM_RenderTarget*>(dico->Find(kTargetName));
+    if (target) {
+        target->SetSize(side, side);
+    } else {
+        target = XalNew<TDXSurfaceForTextureIM_RenderTargetWithZBuffer>();
+        target->Create(kTargetName, side, side, 0, 32, false);  // the dictionary keeps it
+    }
+    if (!target->Usable()) return nullptr;
+
+    // The arena alone, into the texture: the interface scenes rest for that frame.
+    std::vector<std::pair<TXalGraphicScene*, bool>> resting;
+    for (TXalGraphicScene* s : frame->InterfaceScenes()) {
+        resting.emplace_back(s, s->DoNotRender);
+        s->DoNotRender = true;
+    }
+    TDXSurfaceForTextureIM_RenderTarget* former = scene->GetRenderTarget();
+    if (former) former->AddRef();
+    const bool formerDoNotRender = scene->DoNotRender;
+    auto restore = [&] {
+        scene->ChangeRenderTarget(former);  // the main scene fits its viewport to the screen again
+        if (former) former->ReleaseRef();
+        scene->DoNotRender = formerDoNotRender;
+        for (auto& [s, flag] : resting) s->DoNotRender = flag;
+    };
+    TTarga* image = nullptr;
+    try {
+        scene->DoNotRender = false;
+        scene->ChangeRenderTarget(target);
+        drawFrame();
+        image = scene->CaptureImage();
+        // What the target's alpha holds is no transparency: the picture is shown opaque.
+        if (image) TargaFillAlphaOpaque(*image);
+    } catch (...) {
+        XalFree(image);
+        restore();
+        throw;
+    }
+    restore();
+    return image;
+}
+
+void TMenu_Save_Vargant::TakeScreenShot() {
+    TTarga* image = TakeSaveScreenShot();
+    // A failed shot keeps none: the previous one belongs to another moment of the match.
+    XalFree(FScreenShot);
+    FScreenShot = image;
+}
 
 void TMenu_Save_Vargant::Launch(TEffetDescriptor* effet) {
     TSuperLauncher_EffetQDL_ToutEnUn* launcher = EffectsContext().LauncherToutEnUn;

@@ -112,6 +112,12 @@ private:
     bool FMounted = false;
 };
 
+// The picture of a save: the main 3D scene drawn alone, for one frame, into the render target
+// "Virtual_Data\ScreenShot_512x512.tga" (512 x 512, 256 x 256 on a display under 512 pixels)
+// and read back. A new picture the caller frees; nil when there is no scene or device to draw
+// with, or the device gives nothing back (the null device's frame holds no pixels).
+TTarga* TakeSaveScreenShot();
+
 class TMenu_Save_Vargant : public TMenu_LoadSave_Vargant {
     XAL_CLASS(TMenu_Save_Vargant, TMenu_LoadSave_Vargant)
 public:

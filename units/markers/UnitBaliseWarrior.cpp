@@ -321,7 +321,9 @@ void TUnitBaliseWarrior::OnRecheckTimer() {
     }
 }
 
-double TUnitBaliseWarrior::GetTimerWaitEnSecondes() { return 1.0 + XalRandom(10) / 10.0; }
+// The re-check runs only while the warrior is in view: its wait is a re-test time of the view,
+// drawn from the presentation's generator so that the match does not depend on the screen.
+double TUnitBaliseWarrior::GetTimerWaitEnSecondes() { return 1.0 + XalVisualRandom(10) / 10.0; }
 
 bool TUnitBaliseWarrior::IsShown() const {
     if (FNotShown) return false;  // inside a warp or a container: hidden from every camp

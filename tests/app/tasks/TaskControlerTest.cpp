@@ -47,6 +47,31 @@ TEST_F(TaskControler, LongStepAddsAtMostTwoNominalTurnsOfGameTime) {
     EXPECT_NEAR(Flags->FRealTime - real, 2.16 / 20, 1e-6);
 }
 
+TEST_F(TaskControler, AfterAWaitTheClocksKeepTheWallClocksPace) {
+    // Each wait is one step that held the loop (a map's load, a stall); the steps after it
+    // take their nominal 50 ms (the idle part sleeps to it). Over the two seconds after the
+    // wait the game clock moves two seconds at most: it never catches the wait up.
+    Clock.SleepsMoveTime = true;
+    for (int waitMs : {300, 1000, 22000}) {
+        SCOPED_TRACE(waitMs);
+        StepFor(Ctl, 10, 40);  // settled at the nominal turn
+        const double gameBefore = Flags->FGameTime;
+        StepFor(Ctl, waitMs);
+        EXPECT_LE(Flags->FGameTime - gameBefore, 0.1 + 1e-6);  // the wait adds two turns at most
+        const double game = Flags->FGameTime, real = Flags->FRealTime;
+        const int64_t wall = Clock.NowNs();
+        for (int i = 0; i < 40; ++i) {
+            StepFor(Ctl, 10);
+            const double wallSeconds = double(Clock.NowNs() - wall) / 1e9;
+            ASSERT_LE(Flags->FGameTime - game, wallSeconds + 1e-6) << "step " << i;
+            ASSERT_LE(Flags->FRealTime - real, wallSeconds + 1e-6) << "step " << i;
+        }
+        EXPECT_NEAR(double(Clock.NowNs() - wall) / 1e9, 2.0, 1e-9);
+        EXPECT_NEAR(Flags->FGameTime - game, 2.0, 0.01);
+        EXPECT_NEAR(Ctl->GetDureeTourPrecedentEnSec(), 0.05, 1e-4);
+    }
+}
+
 TEST_F(TaskControler, ExactTurnsCountOneNominalTurnEachAndNeverSleep) {
     Clock.SleepsMoveTime = true;
     // An ordinary short step sleeps to its nominal end.
