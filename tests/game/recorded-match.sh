@@ -1,10 +1,12 @@
 #!/bin/sh
 # A seed plays the same match whatever compiler or build made the program (run it under
-# cmake/with-temp-home.sh): the seed 7 duel played by the computer for 200 turns, each wound and
+# cmake/with-temp-home.sh): the seed 7 duel played by the computer for 1400 turns (the camps
+# start out of each other's reach and meet once the arena closes in, at 1200), each wound and
 # death logged, with the units left at its end, and the four test tasks' counts over 200 turns
 # of the same seed, set against the table recorded in TABLE. Any line that differs fails, and the
 # difference is shown. With --record the table is written instead (from a build that plays the
-# match as it should).
+# match as it should), for instance after a change of the data or of the rules:
+#   cmake/with-temp-home.sh sh tests/game/recorded-match.sh build/asan/game/vargants tests/game/recorded-match.txt --record
 #   recorded-match.sh VARGANTS TABLE [--record]
 set -u
 exe=$1
@@ -22,16 +24,19 @@ fail() {
     exit 1
 }
 
+# run NAME TURNS OPTIONS...
 run() {
     name=$1
-    shift
+    turns=$2
+    shift 2
     VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 -seed=7 -son=0 \
-        -MatchTurns=200 "$@" > "$dir/$name.log" 2>&1 || fail "$name: the run ended with status $?"
-    grep -q -F "Match of 200 turns played (-MatchTurns)" "$dir/$name.log" || fail "$name: the match did not play 200 turns"
+        -MatchTurns=$turns "$@" > "$dir/$name.log" 2>&1 || fail "$name: the run ended with status $?"
+    grep -q -F "Match of $turns turns played (-MatchTurns)" "$dir/$name.log" ||
+        fail "$name: the match did not play $turns turns"
 }
 
-run duel -IAContreIA=1 -XalLogCombat=1
-run tasks -TaskTest=Plancher+Combat+Altar+RandomKill
+run duel 1400 -IAContreIA=1 -XalLogCombat=1
+run tasks 200 -TaskTest=Plancher+Combat+Altar+RandomKill
 {
     # The combat log (a unit type, then what befell it) and the units at the end.
     sed -n 's/^\[information\] \(TypeWarrior\/[^ :]*: .*\)$/duel | \1/p; s/^\[information\] \(Unit : .*\)$/duel | \1/p' \
