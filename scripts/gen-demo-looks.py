@@ -139,6 +139,108 @@ def tour(x, y):
     return None
 
 
+# The rampart's unit types.
+
+def chariot(x, y):
+    # A wagon box on two wheels, its shaft forward.
+    for cx in (0.32, 0.68):
+        d = math.hypot(x - cx, y - 0.70)
+        if d <= 0.12:
+            return (90, 70, 50) if d <= 0.04 or d >= 0.09 else (150, 120, 80)
+    if 0.18 <= x <= 0.82 and 0.34 <= y <= 0.60:
+        return (185, 150, 100)
+    if inside_capsule(x, y, 0.82, 0.50, 0.94, 0.44, 0.025):
+        return (150, 120, 80)
+    return None
+
+
+def toupie(x, y):
+    # A war top: a wide cone on its point, a handle above.
+    if inside_capsule(x, y, 0.5, 0.14, 0.5, 0.30, 0.035):
+        return (210, 200, 170)
+    if 0.30 <= y <= 0.84:
+        half = 0.34 * (1 - (y - 0.30) / 0.54) if y > 0.46 else 0.34
+        if abs(x - 0.5) <= half:
+            return (200, 120, 60) if int((y - 0.30) / 0.08) % 2 == 0 else (230, 170, 90)
+    return None
+
+
+def drake(x, y):
+    # A winged beast: a long body, a horned head, two wide wings.
+    if math.hypot(x - 0.78, y - 0.36) <= 0.08 or inside_capsule(x, y, 0.24, 0.58, 0.74, 0.40, 0.07):
+        return (120, 190, 110)
+    if inside_capsule(x, y, 0.24, 0.58, 0.08, 0.72, 0.03):
+        return (120, 190, 110)
+    wing = inside_capsule(x, y, 0.48, 0.48, 0.30, 0.14, 0.05) or inside_capsule(x, y, 0.52, 0.46, 0.62, 0.12, 0.05)
+    return (80, 140, 80) if wing else None
+
+
+def sauteur(x, y):
+    # A figure in mid-leap above an arc.
+    if abs(math.hypot(x - 0.5, y - 0.95) - 0.36) <= 0.02 and y < 0.9:
+        return (150, 190, 235)
+    return (210, 220, 240) if figure(x, y, 0.8, 0.5, 0.40) else None
+
+
+def caserne(x, y):
+    # A long house under its roof, its door open.
+    if 0.20 <= x <= 0.80 and 0.46 <= y <= 0.86:
+        return (90, 70, 60) if 0.42 <= x <= 0.58 and 0.62 <= y <= 0.86 else (175, 160, 140)
+    if 0.14 <= x <= 0.86 and 0.20 <= y < 0.46 and abs(x - 0.5) <= 0.36 * (y - 0.20) / 0.26 + 0.02:
+        return (170, 80, 60)
+    return None
+
+
+def tour_ascenseur(x, y):
+    # A tower with an arrow going up inside it.
+    if 0.40 <= y <= 0.70 and abs(x - 0.5) <= 0.045:
+        return (240, 220, 120)
+    if 0.22 <= y <= 0.40 and abs(x - 0.5) <= 0.16 * (y - 0.22) / 0.18:
+        return (240, 220, 120)
+    return tour(x, y)
+
+
+def guetteur(x, y):
+    # A figure holding a spyglass to his eye.
+    if inside_capsule(x, y, 0.56, 0.26, 0.84, 0.20, 0.035):
+        return (200, 170, 90)
+    return (200, 205, 215) if figure(x, y, 1.0, 0.45, 0.5) else None
+
+
+def eclaireur(x, y):
+    # A figure carrying a pennant on a pole.
+    if inside_capsule(x, y, 0.74, 0.12, 0.74, 0.80, 0.02):
+        return (150, 120, 80)
+    if 0.76 <= x <= 0.94 and 0.12 <= y <= 0.12 + 0.14 * (1 - (x - 0.76) / 0.18):
+        return (230, 200, 80)
+    return (200, 205, 215) if figure(x, y, 1.0, 0.42, 0.5) else None
+
+
+def passager(x, y):
+    # A seated figure on a bench.
+    if 0.22 <= x <= 0.78 and 0.70 <= y <= 0.76:
+        return (150, 120, 80)
+    return (200, 205, 215) if figure(x, y, 0.8, 0.5, 0.40) else None
+
+
+def arbre_sacre(x, y):
+    # A tree: a trunk under a round crown, a light in it.
+    if math.hypot(x - 0.5, y - 0.36) <= 0.06:
+        return (250, 240, 170)
+    if math.hypot(x - 0.5, y - 0.36) <= 0.26:
+        return (80, 160, 80)
+    if 0.44 <= x <= 0.56 and 0.55 <= y <= 0.88:
+        return (120, 90, 60)
+    return None
+
+
+def pelerin(x, y):
+    # A figure leaning on a tall staff.
+    if inside_capsule(x, y, 0.30, 0.16, 0.26, 0.86, 0.025):
+        return (150, 120, 80)
+    return (220, 200, 170) if figure(x, y, 1.0, 0.52, 0.5) else None
+
+
 def icon(glyph):
     def pixel(x, y):
         edge = min(x, y, 1 - x, 1 - y)
@@ -160,6 +262,17 @@ ICONS = {
     "Rampeur": rampeur,
     "Volant": volant,
     "Tour": tour,
+    "Chariot": chariot,
+    "Toupie": toupie,
+    "Drake": drake,
+    "Sauteur": sauteur,
+    "Caserne": caserne,
+    "TourAscenseur": tour_ascenseur,
+    "Guetteur": guetteur,
+    "Eclaireur": eclaireur,
+    "Passager": passager,
+    "ArbreSacre": arbre_sacre,
+    "Pelerin": pelerin,
 }
 
 if __name__ == "__main__":

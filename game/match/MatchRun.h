@@ -30,8 +30,9 @@ struct TMatchRunOptions {
     bool StraightToMatch() const { return MapGiven && (NobodyChooses() || Headless); }
     // Nobody to show the intro to either.
     bool SkipsIntro() const { return ExactTurns() && (NobodyChooses() || MapGiven); }
-    // A match whose end ends the run: nobody is there to play it again.
-    bool QuitsAtMatchEnd() const { return ComputerOnly || Headless; }
+    // A match whose end ends the run: nobody is there to play it again (a script that plays
+    // headless is a player: it chooses at the end, or quits).
+    bool QuitsAtMatchEnd() const { return ComputerOnly || (Headless && !Scripted); }
     // What asks for a match nobody chooses, for a message; empty when nothing does.
     std::string NobodyChoosesOption() const;
 };

@@ -12,6 +12,7 @@
 #include "app/modules/QuitGame.h"
 #include "app/tasks/TaskControlerKardun.h"
 #include "editor/tasktest/TaskTestManager.h"
+#include "effects/rules/ScriptFonction.h"
 #include "foundation/object/XalException.h"
 #include "foundation/object/XalNotifyEventObject.h"
 #include "foundation/services/CommandLineOptions.h"
@@ -99,6 +100,14 @@ TXalCluster_InAndOutGame::TSaveIndexLookup& TXalCluster_InAndOutGame::SaveIndex(
     static TSaveIndexLookup f;
     return f;
 }
+
+namespace {
+// For the map scripts: true when the run ends with its match (see MatchEndsTheRun).
+void MatchEndsTheRunScript(TXalVariant& result) {
+    const TXalCluster_InAndOutGame* game = TXalCluster_InAndOutGame::Global();
+    result = TXalVariant::FromBool(game && game->MatchEndsTheRun());
+}
+}  // namespace
 
 void TXalCluster_InAndOutGame::RegisterVarGlobal() {
     inherited::RegisterVarGlobal();
@@ -523,6 +532,8 @@ void TXalCluster_InAndOutGame::RunLoopAndCheck() {
 
 void TXalCluster_InAndOutGame::Initialise() {
     inherited::Initialise();
+    // Before any map script can ask it.
+    RegisterScriptFonction("MatchEndsTheRun", &MatchEndsTheRunScript);
     if (!FPlayMapInSender)
         FPlayMapInSender = XalNew<TXalNotifyEventObject_WithEvent>(
             TXalNotifyEvent::Of<&TXalCluster_InAndOutGame::OnPlayMapInSender>(this));

@@ -51,9 +51,9 @@ public:
     bool PlayMap(const std::string& name);
     // Ends the match and goes back to the menus.
     void QuitToMenu();
-    // Ends the match; the same map is loaded again. A run nobody watches (computer-only or
-    // headless) plays one match: at its next turn the program reports the match's end, writes
-    // the digest (-Digest) and quits.
+    // Ends the match; the same map is loaded again. A run nobody plays (computer-only, or
+    // headless without an input script) plays one match: at its next turn the program reports
+    // the match's end, writes the digest (-Digest) and quits.
     void EndMatch();
     // Plays a saved game found in the save index; refused, and reported, when the index does
     // not know it.
@@ -73,6 +73,10 @@ public:
     bool IsBackToMenu() const { return FBackToMenu; }
     bool IsMapChange() const { return FMapChange; }
     bool IsEndOfLoop() const { return FEndOfLoop; }
+    // The run ends with its match (nobody plays it: the computer alone, or no display and no
+    // input script). The map scripts ask it at a match's end ("MatchEndsTheRun"): such a run
+    // plays the map again, which ends it; a player is offered the choice instead.
+    bool MatchEndsTheRun() const { return FRun.QuitsAtMatchEnd(); }
 
     // How a sender of PlayMapInSender carries the map name (the interface's controls say);
     // nil: the sender's name in the database after its last "/".

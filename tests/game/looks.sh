@@ -52,8 +52,9 @@ selected=$(sed -n 's/.*Input script : frame 24 : .*, selected \([0-9]*\),.*/\1/p
 [ -n "$selected" ] && [ "$selected" -ge 2 ] || fail "the drag selected '$selected' unit(s)"
 
 # Headless, the duel with the player's camp: an attack on his units rings the bell on a mark of
-# the minimap, at the minimap's point of the attack (112 units for the arena's 10880).
-VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=Duel -intro=0 -seed=7 -MatchTurns=200 -noxaldebug=0 \
+# the minimap, at the minimap's point of the attack (112 units for the arena's 10880). The camps
+# start out of each other's reach and meet once the arena closes in, a minute (1200 turns) in.
+VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=Duel -intro=0 -seed=7 -MatchTurns=1500 -noxaldebug=0 \
     > "$out/alert.log" 2>&1 || fail "the headless duel ended with status $?"
 mark=$(sed -n 's/.*Minimap : a mark at (\([0-9]*\), \([0-9]*\)) for the point (\([0-9]*\), \([0-9]*\)) of the world/\1 \2 \3 \4/p' \
     "$out/alert.log" | head -1)

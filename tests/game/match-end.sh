@@ -6,9 +6,8 @@
 # with status 0, telling the turn it ended and writing the digest of the units (-Digest). The
 # units fought on the way: wounds were logged (-XalLogCombat), a champion died, the host's clock
 # ran and the kills were scored. With the same seed each run names the same winner at the same
-# turn ("once": one run). The arena closes in after two minutes (the map's "Resserrement"
-# script), so a seed whose champions stand just beyond each other's reach (6) still ends well
-# before the clock.
+# turn ("once": one run). The camps start out of each other's reach; the arena closes in after a
+# minute (the map's "Resserrement" script), so every seed ends well before the clock.
 #   match-end.sh VARGANTS [once|twice] [SEED]
 set -u
 exe=$1
@@ -42,9 +41,9 @@ run() {
     # The kills were counted in the camps' scores, which the rule reads when the clock ends a duel.
     grep -q -E "duel end rule, .*: over, .*, scores Rouge [0-9]+, Bleu [0-9]+$" "$1" || fail "the rule read no scores"
     grep -E "duel end rule, .*: over, " "$1" | tail -n 1 | grep -q -E "scores .*[1-9]" || fail "no kill was scored"
-    # A match past two minutes of game time (2400 turns) saw the arena close in.
+    # A match past a minute of game time (1200 turns) saw the arena close in.
     turn=$(sed -n -E 's/^Match end : turn ([0-9]+)$/\1/p' "$1")
-    if [ "${turn:-0}" -gt 2400 ]; then
+    if [ "${turn:-0}" -gt 1200 ]; then
         grep -q -F "Le cercle se resserre sur MapDuel !" "$1" || fail "the arena did not close in"
     fi
 }

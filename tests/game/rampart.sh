@@ -11,6 +11,9 @@
 #   - the drakes' missiles burst on units (splash), the armour of the chariot (plates) and of the
 #     war top (plates and ward) turned part of the first hit, the tree's blessing put its spells on
 #     a pilgrim.
+# Then a player (data/Kardun/Data/Test/Input/Rempart.txt, on a 1024 x 768 screen): from the main
+# menu's "Rempart", the camera zoomed out, the red chariot clicked once its passengers are in: it
+# alone is selected, its icon lists its two passengers, and a right press on the land orders it.
 #   rampart.sh VARGANTS
 set -u
 exe=$1
@@ -53,5 +56,18 @@ expect "Chariot: Blessure recue, PV passe de 120 a 11[1-9]"
 expect "Toupie: Blessure recue, PV passe de 90 a 8[0-9]"
 expect "Spell : TypeWarrior/(UnitBalise/)?Pelerin under TSortilegeModifDamageInflige"
 expect "Spell : TypeWarrior/(UnitBalise/)?Pelerin under TSortilegeMultiplicateurVitesse"
-echo "PASS rampart: $(grep -E "^(Victoire de .* !|Match end : turn [0-9]+)$" "$log" | tr '\n' ' ')"
+ended=$(grep -E "^(Victoire de .* !|Match end : turn [0-9]+)$" "$log" | tr '\n' ' ')
+
+source=$(cd "$(dirname "$0")/../.." && pwd)
+VARGANTS_HEADLESS=1 VARGANTS_HEADLESS_SCREEN=1024x768 "$exe" -directx=1 -intro=0 -noxaldebug=0 -seed=7 \
+    -InputScript="$source/data/Kardun/Data/Test/Input/Rempart.txt" > "$log" 2>&1
+rc=$?
+[ $rc -eq 0 ] || fail "the player's run ended with status $rc"
+expect "Input script : frame 140 : quit"
+expect "Land click : left press at [0-9]+ [0-9]+, on TypeWarrior/(UnitBalise/)?Chariot of camp Rouge$"
+expect "Input script : frame 113 : .*, selected 1, first at "
+expect "Unit list : TXalWinControlForTransport of TypeWarrior/(UnitBalise/)?Chariot : 2 unit\(s\)"
+expect "Land click : right press at [0-9]+ [0-9]+$"
+expect "Input script : frame 121 : .*, selected 1, "
+echo "PASS rampart: $ended; a chariot selected with its 2 passengers, and ordered"
 rm -f "$log"

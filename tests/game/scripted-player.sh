@@ -1,12 +1,14 @@
 #!/bin/sh
 # A player's duel played by an input script from the main menu to the match's end (run it under
 # cmake/with-temp-home.sh): data/Kardun/Data/Test/Input/Duel.txt clicks "Duel", drags over the
-# red army, right-clicks the blue champion and plays on; the red units fire (the blue champion is
-# wounded), a winner is named and the script's quit ends the run. Twice on a 1024 x 768 screen,
+# red army, pans the camera east and right-clicks the blue champion, who waits there; the red
+# units fire (the blue champion is wounded), a winner is named, the match's end offers "Play
+# again" and "Main menu", "Play again" starts a second match and the script's quit ends the run. Twice on a 1024 x 768 screen,
 # which must play the same match (the script's trace, every wound and the winner alike), then on
 # a 1280 x 1024 screen, where the script, written in the frames' design space, plays it too.
 # Last DuelMoveIntoFight.txt: the army sent by a plain move order into the blue army fights back
-# once wounded on its way (red kills blue units), where it used to walk on and die unanswered.
+# once wounded on its way (red kills blue units), where it used to walk on and die unanswered;
+# at the match's end "Main menu" brings the main menu back.
 #   scripted-player.sh VARGANTS
 set -u
 exe=$1
@@ -40,8 +42,14 @@ run() {
         fail "the right press on $1 was not on the blue champion"
     grep -q -F "TypeWarrior/ChampionKardun: Blessure" "$f" || fail "the red army never wounded the blue champion on $1"
     grep -q -E "^Victoire de [A-Za-z]+ !$" "$f" || fail "no winner was named on $1"
-    grep -q -F "Input script : frame 560 : quit" "$f" || fail "the script did not end the run on $1"
+    # The end's frame, then "Play again": a second match, without the frame.
+    case $(frame "$f" 595) in *", modal M3D/MENUQUIT/MenuFin,"*) ;; *) fail "no end frame on $1: $(frame "$f" 595)" ;; esac
+    [ "$(grep -c -F "Message to all : Que le duel commence" "$f")" -eq 2 ] || fail "\"Play again\" started no second match on $1"
+    case $(frame "$f" 640) in *", modal "*) fail "the end frame stayed on $1: $(frame "$f" 640)" ;; esac
+    grep -q -F "Input script : frame 700 : quit" "$f" || fail "the script did not end the run on $1"
 }
+# frame LOG N: the script's trace at frame N.
+frame() { sed -n "s/.*Input script : frame $2 : //p" "$1" | grep -v -x "shot" | head -1; }
 # What must be alike from one run to the next: the script's trace, the presses, the wounds, the
 # deaths and the first winner (the turn is in the trace around it).
 outcome() {
@@ -68,5 +76,9 @@ grep -q -E "^Victoire de [A-Za-z]+ !$" "$log.4" || fail "no winner was named aft
 redScore=$(grep -F "Message to all : Victoire" -B3 "$log.4" | sed -n 's/.*scores Rouge \([0-9]*\),.*/\1/p' | tail -1)
 [ -n "$redScore" ] && [ "$redScore" -gt 0 ] ||
     fail "the red army sent into the fight killed nobody (red's score ${redScore:-unknown})"
+# The end's frame, then "Main menu": the main menu again.
+case $(frame "$log.4" 795) in *", modal M3D/MENUQUIT/MenuFin,"*) ;; *) fail "no end frame: $(frame "$log.4" 795)" ;; esac
+[ "$(grep -c -F "Interface : M3D/OUTGAME/MainFrame on " "$log.4")" -eq 2 ] || fail "\"Main menu\" did not bring the main menu back"
+grep -q -F "Input script : frame 900 : quit" "$log.4" || fail "the script did not end the run after the main menu"
 echo "PASS scripted player: $(winner "$log.1") after $(ended "$log.1") game seconds, $(grep -c "Blessure recue" "$log.1") wounds; moved into the fight, red scored $redScore"
 rm -f "$log".*

@@ -104,6 +104,13 @@ TEST(MatchRunOptions, WhoWatchesDecidesTurnsMenusIntroAndTheEnd) {
         XalFree(options);
     }
     EXPECT_FALSE(ReadMatchRunOptions(nullptr, false).ExactTurns());
+    // A script playing headless is the match's player: the end is offered to it, not the quit.
+    TMatchRunOptions scripted = ReadMatchRunOptions(nullptr, true);
+    scripted.Scripted = true;
+    EXPECT_TRUE(scripted.ExactTurns());
+    EXPECT_FALSE(scripted.QuitsAtMatchEnd());
+    scripted.ComputerOnly = true;
+    EXPECT_TRUE(scripted.QuitsAtMatchEnd());
 }
 
 using MatchRun = LaunchFixture;
