@@ -610,7 +610,9 @@ bool HoldMatchForHost() {
         return false;
     };
     SendDebugMessage("Network play : this match waits for the host's to begin");
-    const bool plays = WaitAnsweringMessages(m, [&] { return hostPlays() || !m->GetPeer()->IsConnected(); }) &&
+    const bool plays = WaitAnsweringMessages(
+                           m, [&] { return hostPlays() || !m->GetPeer()->IsConnected(); },
+                           "the host's match to begin") &&
                        m->GetPeer()->IsConnected();
     SendDebugMessage(plays ? "Network play : the host's match has begun, this one starts"
                            : "Network play : nothing from the host's match in 60 s, this one starts alone");

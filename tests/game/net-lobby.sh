@@ -33,6 +33,8 @@ peer() {
     shift 2
     net_peer_folders "$name"
     mkdir -p "$dir/$name/pictures"
+    # Pictures of the arena too, when they are kept.
+    [ -n "${SHOT_DIR:-}" ] && set -- -ShotEvery=3 "$@"
     # shellcheck disable=SC2086
     env XAL_XVFB_SCREEN=1024x768x24 "$here/../../cmake/with-xvfb.sh" env XDG_CONFIG_HOME="$dir/$name/config" \
         XDG_DATA_HOME="$dir/$name/data" XDG_CACHE_HOME="$dir/$name/cache" VARGANTS_FORM_EVENTS="$clicks" \
@@ -85,7 +87,9 @@ differ=$(grep "^owner .*: unit " "$dir/netdigest.out")
 [ -z "$differ" ] || fail "the players' digests differ: $(echo "$differ" | head -n 20)"
 if [ -n "${SHOT_DIR:-}" ]; then
     for name in host joiner; do
-        for p in "$dir/$name/pictures"/*.tga; do [ -f "$p" ] && cp "$p" "$SHOT_DIR/$name-$(basename "$p")"; done
+        for p in "$dir/$name/pictures"/*.tga $(sed -n 's/.*Screenshot : //p' "$dir/$name.log"); do
+            [ -f "$p" ] && cp "$p" "$SHOT_DIR/$name-$(basename "$p")"
+        done
     done
 fi
 rm -rf "$dir"
