@@ -142,6 +142,8 @@ bool THeadlessForms::WaitWithTimers(TForm& form, const std::function<bool()>& un
     int stillSteps = 0;
     int64_t last = -1;
     while (!until()) {
+        // Signals (Ctrl-C) and posted messages end or reach the program meanwhile.
+        Application().ProcessMessages(false);
         const int64_t now = Clock().NowNs();
         if (now >= end || Application().Terminated() || !form.Visible()) return false;
         stillSteps = now == last ? stillSteps + 1 : 0;
