@@ -6,7 +6,8 @@
 # given the host's address on its command line, waits for the host's session to be listed, picks
 # its row, "Join", a fighter and the second team. Both then play TURNS turns of the duel (the
 # computer commands the camps) and write their digests, which tools/netdigest must find alike.
-# The joiner starts first, so it has to keep looking until the host's session exists.
+# The joiner starts first, so it has to keep looking until the host's session exists. Then a host
+# that nobody joins stops its waits from their window and plays alone.
 # With SHOT_DIR set, the pictures of both screens (each window before its click) are kept there.
 #   net-lobby.sh VARGANTS NETDIGEST [TURNS]
 set -u
@@ -85,8 +86,18 @@ shared=$(echo "$summary" | sed 's/^netdigest: \([0-9]*\) group.*/\1/')
 [ "${shared:-0}" -gt 0 ] || fail "the players' digests share no (owner, index)"
 differ=$(grep "^owner .*: unit " "$dir/netdigest.out")
 [ -z "$differ" ] || fail "the players' digests differ: $(echo "$differ" | head -n 20)"
+# A host nobody joins waits in a window that is drawn and answers: its "Stop waiting", clicked
+# at both waits (the joiners' camps before the map, their catching up before the first turn),
+# starts the match alone.
+peer alone "$host_clicks;fmWaitForPlayers:BtnStop;fmWaitForPlayers:BtnStop" -Host="$port" -WaitJoiners=1 -MatchTurns=20
+[ "$(cat "$dir/alone.status")" = 0 ] || fail "the host alone ended with status $(cat "$dir/alone.status")"
+[ "$(grep -c 'fmWaitForPlayers: "BtnStop" clicked by window events' "$dir/alone.log")" -eq 2 ] ||
+    fail "the host alone did not stop both waits from their window"
+grep -q "Network play : the player stopped waiting for 1 joiner(s) to catch up" "$dir/alone.log" ||
+    fail "the host alone did not say it stopped waiting"
+grep -q "Match of 20 turns played" "$dir/alone.log" || fail "the host alone did not play its match"
 if [ -n "${SHOT_DIR:-}" ]; then
-    for name in host joiner; do
+    for name in host joiner alone; do
         for p in "$dir/$name/pictures"/*.tga $(sed -n 's/.*Screenshot : //p' "$dir/$name.log"); do
             [ -f "$p" ] && cp "$p" "$SHOT_DIR/$name-$(basename "$p")"
         done
