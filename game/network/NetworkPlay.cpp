@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <functional>
+#include <memory>
 #include <chrono>
 #include <thread>
 
@@ -149,6 +150,47 @@ void TakeChoices(const TLauncherContext& ctx, TParamJeuReseau* params) {
     }
 }
 
+// What a player at the program sees while his machine waits for the other players: the window
+// is drawn and answers (the main window keeps its picture behind it), and "Stop waiting" ends
+// the wait as a wait that came to nothing ends. Headless nobody could answer it: no window.
+class TfmWaitForPlayers : public platform::forms::TForm {
+public:
+    TfmWaitForPlayers() : TForm("fmWaitForPlayers", "Network game") {
+        Width = 420;
+        Height = 110;
+        BtnStop.Cancel = true;
+        BtnStop.OnClick = [this](auto&) { GaveUp = true; };
+        OnClose = [this](auto&) { GaveUp = true; };
+    }
+    platform::forms::TLabel& LabelWhat = Add<platform::forms::TLabel>("LabelWhat", "");
+    platform::forms::TButton& BtnStop = Add<platform::forms::TButton>("BtnStop", "Stop waiting");
+    bool GaveUp = false;
+};
+
+class TWaitWindow {
+public:
+    // Shows the window for `ms` saying what is waited for; false once the player gave up.
+    bool Step(const std::string& what, int ms) {
+        if (!FForm) FForm = std::make_unique<TfmWaitForPlayers>();
+        TfmWaitForPlayers& f = *FForm;
+        f.LabelWhat.Caption = "Waiting for " + what + " ...";
+        const int64_t end = platform::Clock().NowNs() + int64_t(ms) * 1000000;
+        platform::forms::Forms().RunUntil(f, [&] { return f.GaveUp || platform::Clock().NowNs() >= end; });
+        return !f.GaveUp && f.Visible();
+    }
+    void Done() {
+        if (!FForm) return;
+        platform::forms::Forms().Hide(*FForm);
+        FForm.reset();
+    }
+
+private:
+    std::unique_ptr<TfmWaitForPlayers> FForm;
+};
+
+// Someone is at the program to see a window.
+bool WindowsAnswered() { return !dynamic_cast<platform::forms::THeadlessForms*>(&platform::forms::Forms()); }
+
 // The module of the start-up that runs them, emptied for this game.
 template <class T> T* FreshQueue() {
     T* m = T::GlobalOrCreate();
@@ -166,6 +208,14 @@ void QueueCreate(const TLauncherContext& ctx, const TLauncherCreate& create) {
     host->Port = uint32_t(create.Port);
     host->SessionData = TSkullRingSessionData::CreateFrom(create.Data);
     plain->QueueAction(host);
+    // The session is open from now on, so joiners find it while this machine still loads; the
+    // queued step finds it started. A port that would not open is tried again there, and fails there.
+    if (TReseauActivationHelper* a = Activation(); a && a->IsActive()) {
+        TReseauActionContext& c = a->ActionContext();
+        if (!host->Execute(c))
+            SendDebugMessage("Network play : " + c.Failure);
+        c.Failure.clear();
+    }
     plain->QueueAction(XalNew<TAskCampAction>());
     if (create.AskStartingPoint) plain->QueueAction(XalNew<TAskStartingPointAction>());
     // A host told to wait for joiners lets them get their camps before it loads its map.
@@ -305,15 +355,25 @@ void AnswerLauncherForms(const TNetworkPlayOptions& o) {
     join.Before = [host = o.RemoteHost, port = o.RemotePort](platform::forms::TForm& form) {
         auto* f = dynamic_cast<TfmSelectYourSession*>(&form);
         if (!f) return;
+        const std::string portText = port > 0 ? std::to_string(port) : std::string();
+        // The form looks for the command line's host from the start; other boxes ask again.
+        if (f->RemoteHostEdit.Text == host && f->RemoteHostPortEdit.Text == portText &&
+            f->CheckBoxEnableRemoteHostConnection.Checked)
+            return;
         f->RemoteHostEdit.Text = host;
-        f->RemoteHostPortEdit.Text = port > 0 ? std::to_string(port) : std::string();
+        f->RemoteHostPortEdit.Text = portText;
         f->CheckBoxEnableRemoteHostConnection.Checked = true;
-        constexpr int kStepMs = 100, kSteps = 600, kAskEvery = 10;
-        for (int step = 0; step < kSteps && f->SessionListView.Items().empty(); ++step) {
-            if (step % kAskEvery == 0) f->Refresh();
-            std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
-            f->Tick();
-        }
+        f->Refresh();
+    };
+    // The form's own timer drains the messages and asks again until the host answers.
+    join.WaitFor = [](platform::forms::TForm& form) {
+        auto* f = dynamic_cast<TfmSelectYourSession*>(&form);
+        return !f || !f->SessionListView.Items().empty();
+    };
+    join.WaitMs = 60000;
+    join.Then = [host = o.RemoteHost, port = o.RemotePort](platform::forms::TForm& form) {
+        auto* f = dynamic_cast<TfmSelectYourSession*>(&form);
+        if (!f) return;
         if (f->SessionListView.Items().empty()) {
             const std::string why = "Network play : no session found at " + host +
                                     (port > 0 ? ":" + std::to_string(port) : std::string()) + ", the joiner gives up";
@@ -493,13 +553,25 @@ bool ReadNetworkPlayOptions(const std::vector<std::string>& args, TNetworkPlayOp
 }
 
 namespace {
-// Handles the session's messages every 100 ms until `done` (60 s at most); whether it came.
-bool WaitAnsweringMessages(TGameNetApplicationManager* m, const std::function<bool()>& done) {
+// Handles the session's messages every 100 ms until `done` (60 s at most); whether it came. On a
+// screen the wait shows its window, and `what` says what it waits for; the player may stop it.
+bool WaitAnsweringMessages(TGameNetApplicationManager* m, const std::function<bool()>& done,
+                           const std::string& what = {}) {
     constexpr int kStepMs = 100, kSteps = 600;
+    TWaitWindow window;
+    const bool shown = !what.empty() && WindowsAnswered();
     for (int step = 0; step < kSteps && !done(); ++step) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+        if (shown) {
+            if (!window.Step(what, kStepMs)) {
+                SendDebugMessage("Network play : the player stopped waiting for " + what);
+                break;
+            }
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+        }
         m->ProcessMessages();
     }
+    window.Done();
     return done();
 }
 }  // namespace
@@ -509,7 +581,9 @@ bool HoldMatchForJoiners(int32_t joiners) {
     TGameNetApplicationManager* m = ActiveManager();
     if (joiners <= 0 || !a || !m || !m->IsStarted() || !m->IsHost() || !a->GetContent()) return true;
     SendDebugMessage("Network play : the match waits for " + std::to_string(joiners) + " joiner(s)");
-    WaitAnsweringMessages(m, [&] { return a->GetContent()->GetJoinersCaughtUp() >= joiners; });
+    WaitAnsweringMessages(
+        m, [&] { return a->GetContent()->GetJoinersCaughtUp() >= joiners; },
+        std::to_string(joiners) + " joiner(s) to catch up with this match");
     const int32_t came = a->GetContent()->GetJoinersCaughtUp();
     SendDebugMessage("Network play : " + std::to_string(came) + " of " + std::to_string(joiners) +
                      " joiner(s) caught up, the match starts");
@@ -536,7 +610,9 @@ bool HoldMatchForHost() {
         return false;
     };
     SendDebugMessage("Network play : this match waits for the host's to begin");
-    const bool plays = WaitAnsweringMessages(m, [&] { return hostPlays() || !m->GetPeer()->IsConnected(); }) &&
+    const bool plays = WaitAnsweringMessages(
+                           m, [&] { return hostPlays() || !m->GetPeer()->IsConnected(); },
+                           "the host's match to begin") &&
                        m->GetPeer()->IsConnected();
     SendDebugMessage(plays ? "Network play : the host's match has begun, this one starts"
                            : "Network play : nothing from the host's match in 60 s, this one starts alone");
@@ -618,6 +694,14 @@ void InstallNetworkPlayImports() {
             RestoreGameStateRecords(records, m && m->IsHost(), int64_t(SessionLocalPlayerId()));
         };
         c.CreateCampUnit = &CreateCampUnit;
+        // On a screen a wait keeps its window drawn and answering.
+        if (WindowsAnswered()) {
+            auto window = std::make_shared<TWaitWindow>();
+            c.Waiting = [window](const std::string& what) {
+                return window->Step(what, TReseauActionContext::kWaitStepMs);
+            };
+            c.WaitDone = [window] { window->Done(); };
+        }
     };
     UnitsContext().SubmitPositionFacet = &SubmitPositionFacet();
     TWorldImports& w = WorldImports();

@@ -1,5 +1,7 @@
 #include "platform/forms/Form.h"
 
+#include <algorithm>
+
 namespace platform::forms {
 
 namespace {
@@ -34,6 +36,38 @@ TControl* TForm::Find(const std::string& name) const {
         if (!found && c.Name() == name) found = &c;
     });
     return found;
+}
+
+TFormTimer& TForm::AddTimer(std::string name, int intervalMs, std::function<void()> onTimer) {
+    auto t = std::make_unique<TFormTimer>();
+    t->Name = std::move(name);
+    t->IntervalMs = std::max(intervalMs, 1);
+    t->OnTimer = std::move(onTimer);
+    FTimers.push_back(std::move(t));
+    return *FTimers.back();
+}
+
+int64_t TForm::RunTimers(int64_t nowNs) {
+    int64_t next = -1;
+    // By index: a handler may add timers.
+    for (size_t i = 0; i < FTimers.size(); ++i) {
+        TFormTimer& t = *FTimers[i];
+        if (!t.Enabled) {
+            t.DueNs = 0;
+            continue;
+        }
+        const int64_t interval = int64_t(t.IntervalMs) * 1000000;
+        if (t.DueNs == 0) t.DueNs = nowNs + interval;
+        if (nowNs >= t.DueNs && !t.Firing) {
+            t.DueNs = nowNs + interval;
+            t.Firing = true;
+            if (t.OnTimer) t.OnTimer();
+            t.Firing = false;
+        }
+        const int64_t wait = std::max<int64_t>(t.DueNs - nowNs, 0);
+        if (t.Enabled && (next < 0 || wait < next)) next = wait;
+    }
+    return next;
 }
 
 bool TForm::Click(const std::string& name) {

@@ -4,6 +4,7 @@
 // which draws them when a display exists and answers them by policy when none does; the
 // headless answers are the controls a form declares for it (HeadlessAnswers).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -13,6 +14,18 @@
 #include "platform/forms/Controls.h"
 
 namespace platform::forms {
+
+// A form's timer: OnTimer every IntervalMs while the form is shown or hidden under a child
+// (the service that shows the form drives it, on a display as headless). It counts from the
+// first time the service looks at it; a late service fires it once, not once per missed tick.
+struct TFormTimer {
+    std::string Name;
+    int IntervalMs = 1000;
+    bool Enabled = true;
+    std::function<void()> OnTimer;
+    int64_t DueNs = 0;  // 0: not counting yet
+    bool Firing = false;
+};
 
 class TForm {
 public:
@@ -67,6 +80,13 @@ public:
     bool PressEnter();
     bool PressEscape();
 
+    TFormTimer& AddTimer(std::string name, int intervalMs, std::function<void()> onTimer);
+    const std::vector<std::unique_ptr<TFormTimer>>& Timers() const { return FTimers; }
+    // Fires every enabled timer whose time has come at `nowNs` (a timer inside its own handler,
+    // a child form's loop, is not fired again). The nanoseconds until the next one is due, or
+    // -1 when the form has no enabled timer.
+    int64_t RunTimers(int64_t nowNs);
+
     TModalResult ModalResult = TModalResult::None;
     bool Visible() const { return FVisible; }
 
@@ -94,6 +114,7 @@ private:
     void Adopt(std::unique_ptr<TControl> c);
     std::string FName;
     std::vector<std::unique_ptr<TControl>> FControls;
+    std::vector<std::unique_ptr<TFormTimer>> FTimers;
     bool FVisible = false;
 };
 

@@ -1,9 +1,11 @@
 #include "platform/forms/FormService.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/Application.h"
+#include "platform/Clock.h"
 #include "platform/Dialog.h"
 #include "platform/forms/ImGuiForms.h"
 
@@ -85,6 +87,9 @@ void THeadlessForms::Answer(TForm& form, const std::function<bool()>& finished) 
     }
     for (int n = 0; n < kMaxAnswers && !finished(); ++n) {
         if (Application().Terminated() || !form.Visible()) return;
+        // Between two answers the form's timers get the ticks that fell due.
+        form.RunTimers(Clock().NowNs());
+        if (finished() || !form.Visible()) return;
         TFormAnswer a;
         std::string source;
         if (!FScript.empty() && (FScript.front().Form.empty() || FScript.front().Form == form.Name())) {
@@ -104,6 +109,14 @@ void THeadlessForms::Answer(TForm& form, const std::function<bool()>& finished) 
             return;
         }
         if (a.Before) a.Before(form);
+        if (a.WaitFor) {
+            const int64_t since = Clock().NowNs();
+            const bool held = WaitWithTimers(form, [&] { return a.WaitFor(form); }, a.WaitMs);
+            Log(form.Name() + ": waited " + std::to_string((Clock().NowNs() - since) / 1000000) + " ms" +
+                (held ? "" : ", in vain") + " (" + source + ")");
+        }
+        if (Application().Terminated() || !form.Visible() || finished()) return;
+        if (a.Then) a.Then(form);
         if (!a.Click.empty()) {
             // Logged before the click: what the click opens is logged after it.
             const TControl* c = form.Find(a.Click);
@@ -119,6 +132,29 @@ void THeadlessForms::Answer(TForm& form, const std::function<bool()>& finished) 
         }
     }
     if (!finished() && form.Visible()) form.Close();
+}
+
+bool THeadlessForms::WaitWithTimers(TForm& form, const std::function<bool()>& until, int ms) {
+    const int64_t end = Clock().NowNs() + int64_t(std::max(ms, 0)) * 1000000;
+    // A form without timers still gets looked at every so often.
+    constexpr int64_t kLongestStepNs = 50'000'000;
+    // A clock that does not move with sleeps (a test's) must not hold the loop for ever.
+    int stillSteps = 0;
+    int64_t last = -1;
+    while (!until()) {
+        // Signals (Ctrl-C) and posted messages end or reach the program meanwhile.
+        Application().ProcessMessages(false);
+        const int64_t now = Clock().NowNs();
+        if (now >= end || Application().Terminated() || !form.Visible()) return false;
+        stillSteps = now == last ? stillSteps + 1 : 0;
+        last = now;
+        if (stillSteps > 1000) return false;
+        int64_t step = form.RunTimers(now);
+        if (until()) return true;
+        if (step < 0 || step > kLongestStepNs) step = kLongestStepNs;
+        Clock().SleepNs(std::max<int64_t>(std::min(step, end - now), 1000000));
+    }
+    return true;
 }
 
 TModalResult THeadlessForms::ShowModal(TForm& form) {

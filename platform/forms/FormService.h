@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/forms/Form.h"
@@ -30,14 +31,22 @@ public:
     virtual void Hide(TForm& form) = 0;
 };
 
-// One headless answer: optional values set first, then a click on a control, or a result.
+// One headless answer: optional values set first, then, with WaitFor, the form's timers run as
+// they fall due until it holds (WaitMs at most), then Then, then a click on a control, or a
+// result.
 struct TFormAnswer {
+    TFormAnswer(std::string form = {}, std::string click = {}, TModalResult result = TModalResult::None,
+                std::function<void(TForm&)> before = {})
+        : Form(std::move(form)), Click(std::move(click)), Result(result), Before(std::move(before)) {}
     // The form it is meant for ("" any form).
     std::string Form;
     // The control clicked; empty: the form ends with Result (Close when None: a close request).
     std::string Click;
     TModalResult Result = TModalResult::None;
     std::function<void(TForm&)> Before;
+    std::function<bool(TForm&)> WaitFor;
+    int WaitMs = 0;
+    std::function<void(TForm&)> Then;
 };
 
 class THeadlessForms : public TFormService {
@@ -62,6 +71,8 @@ public:
 
 private:
     void Answer(TForm& form, const std::function<bool()>& finished);
+    // Runs the form's timers as they fall due until `until` holds or `ms` passed; whether it held.
+    bool WaitWithTimers(TForm& form, const std::function<bool()>& until, int ms);
     void Log(const std::string& line);
     std::deque<TFormAnswer> FScript;
     std::map<std::string, std::vector<std::string>> FPolicy;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 
@@ -106,7 +107,129 @@ struct TImGuiForms::TPending {
     std::deque<SDL_Event> Events;
 };
 
-TImGuiForms::TImGuiForms() = default;
+TImGuiForms::TImGuiForms() { ReadEventSteps(); }
+
+void TImGuiForms::ReadEventSteps() {
+    const char* v = std::getenv("VARGANTS_FORM_EVENTS");
+    if (const char* pictures = std::getenv("VARGANTS_FORM_PICTURES")) FPictureFolder = pictures;
+    if (!FPictureFolder.empty()) FKeepFrame = true;
+    if (!v) return;
+    const std::string all = v;
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find(';', start);
+        if (end == std::string::npos) end = all.size();
+        const std::string item = all.substr(start, end - start);
+        start = end + 1;
+        const size_t colon = item.find(':');
+        if (colon == std::string::npos || colon == 0 || colon + 1 >= item.size()) {
+            std::fprintf(stderr, "[form] VARGANTS_FORM_EVENTS: \"%s\" is not Form:Control, passed over\n", item.c_str());
+            continue;
+        }
+        TEventStep step;
+        step.Form = item.substr(0, colon);
+        step.Control = item.substr(colon + 1);
+        if (const size_t hash = step.Control.rfind('#'); hash != std::string::npos) {
+            const std::string row = step.Control.substr(hash + 1);
+            char* stop = nullptr;
+            const long n = std::strtol(row.c_str(), &stop, 10);
+            if (row.empty() || *stop || n < 0 || n > 100000) {
+                std::fprintf(stderr, "[form] VARGANTS_FORM_EVENTS: \"%s\" has no row number, passed over\n", item.c_str());
+                continue;
+            }
+            step.Row = int(n);
+            step.Control = step.Control.substr(0, hash);
+        }
+        FEventSteps.push_back(std::move(step));
+    }
+}
+
+void TImGuiForms::SaveFramePicture(const std::string& name) {
+    if (FPictureFolder.empty() || FLastFrame.Width <= 0 || FLastFrame.Height <= 0) return;
+    static constexpr int kMaxSide = 0xFFFF;
+    const int w = std::min(FLastFrame.Width, kMaxSide), h = std::min(FLastFrame.Height, kMaxSide);
+    char file[64];
+    std::snprintf(file, sizeof file, "/form-%02zu-", FEventNext + 1);
+    const std::string path = FPictureFolder + file + name + ".tga";
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) {
+        std::fprintf(stderr, "[form] %s cannot be written\n", path.c_str());
+        return;
+    }
+    // Uncompressed true-colour Targa, the top row first.
+    const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(w & 0xFF), uint8_t(w >> 8),
+                                uint8_t(h & 0xFF), uint8_t(h >> 8), 32, 0x28};
+    std::fwrite(header, 1, sizeof header, out);
+    std::vector<uint8_t> bgra(size_t(w) * 4);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = FLastFrame.Rgba.data() + size_t(y) * size_t(FLastFrame.Width) * 4;
+        for (int x = 0; x < w; ++x) {
+            bgra[size_t(x) * 4 + 0] = row[x * 4 + 2];
+            bgra[size_t(x) * 4 + 1] = row[x * 4 + 1];
+            bgra[size_t(x) * 4 + 2] = row[x * 4 + 0];
+            bgra[size_t(x) * 4 + 3] = 255;
+        }
+        std::fwrite(bgra.data(), 1, bgra.size(), out);
+    }
+    std::fclose(out);
+    std::fprintf(stderr, "[form] picture %s\n", path.c_str());
+}
+
+void TImGuiForms::DriveEvents() {
+    if (FEventNext >= FEventSteps.size()) return;
+    TWindow* w = Active();
+    const TEventStep& step = FEventSteps[FEventNext];
+    if (!w || w->Form->Name() != step.Form || !w->Form->Visible()) {
+        // The form went (a click opened another): the step starts again when it comes back.
+        FEventPhase = 0;
+        return;
+    }
+    TControl* c = w->Form->Find(step.Control);
+    auto* list = dynamic_cast<TListView*>(c);
+    const bool usable = c && c->IsUsable() && c->Drawn.Width > 0 && c->Drawn.Height > 0 &&
+                        (step.Row < 0 || (list && size_t(step.Row) < list->Items().size()));
+    // A few frames first: the window is laid out and shown, and the control stays put.
+    constexpr int64_t kSettleFrames = 3, kPhaseFrames = 2;
+    if (FEventPhase == 0) {
+        if (!usable || w->Frames < kSettleFrames) return;
+        FEventX = c->Drawn.Left + c->Drawn.Width / 2;
+        FEventY = c->Drawn.Top + c->Drawn.Height / 2;
+        if (step.Row >= 0) {
+            // The list's header, then one line a row.
+            w->MakeCurrent();
+            const float line = ImGui::GetTextLineHeight() + 2 * ImGui::GetStyle().CellPadding.y;
+            FEventX = c->Drawn.Left + std::min(c->Drawn.Width / 2, 40);
+            FEventY = c->Drawn.Top + int(line * float(step.Row + 1) + line / 2);
+        }
+        SaveFramePicture(step.Form);
+        SDL_RaiseWindow(w->Window);
+        SDL_WarpMouseInWindow(w->Window, FEventX, FEventY);
+        FEventPhase = 1;
+        FEventFrame = w->Frames;
+        return;
+    }
+    if (w->Frames - FEventFrame < kPhaseFrames) return;
+    SDL_Event e{};
+    e.type = FEventPhase == 1 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SDL_GetWindowID(w->Window);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = FEventPhase == 1 ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = FEventX;
+    e.button.y = FEventY;
+    SDL_PushEvent(&e);
+    FEventFrame = w->Frames;
+    if (FEventPhase == 1) {
+        FEventPhase = 2;
+        return;
+    }
+    std::fprintf(stderr, "[form] %s: \"%s\"%s clicked by window events at %d, %d\n", step.Form.c_str(),
+                 step.Control.c_str(), step.Row >= 0 ? (" row " + std::to_string(step.Row)).c_str() : "", FEventX,
+                 FEventY);
+    std::fflush(stderr);
+    FEventPhase = 0;
+    ++FEventNext;
+}
 
 TImGuiForms::~TImGuiForms() {
     while (!FWindows.empty()) CloseWindow(*FWindows.back()->Form);
@@ -967,12 +1090,35 @@ void TImGuiForms::Loop(TForm& form, const std::function<bool()>& finished) {
         if (finished() || !form.Visible() || Application().Terminated()) break;
         if (!Find(form)) break;
         DrawAll();
+        DriveEvents();
+        if (!FActions.empty()) quickFrames = 3;
+        RunActions();
+        if (finished() || !form.Visible() || Application().Terminated() || !Find(form)) break;
+        const int64_t timerNs = RunTimers();
+        if (finished() || !form.Visible() || Application().Terminated() || !Find(form)) break;
         if (!FActions.empty()) quickFrames = 3;
         RunActions();
         const bool waiting = FPending && !FPending->Events.empty();
-        if (!waiting) WaitForEvent(quickFrames > 0 ? kQuickFrameMs : kIdleFrameMs);
+        int waitMs = quickFrames > 0 ? kQuickFrameMs : kIdleFrameMs;
+        if (timerNs >= 0) waitMs = std::min(waitMs, int(std::max<int64_t>((timerNs + 999999) / 1000000, 1)));
+        if (!waiting) WaitForEvent(waitMs);
         if (quickFrames > 0) --quickFrames;
     }
+}
+
+int64_t TImGuiForms::RunTimers() {
+    // Every form with a window, the ones hidden under a child too (their timers go on, as the
+    // session list's keeps the session's messages flowing while a fighter is chosen). A handler
+    // may open or close windows: each form is looked up again before its turn.
+    std::vector<TForm*> forms;
+    for (const auto& w : FWindows) forms.push_back(w->Form);
+    int64_t next = -1;
+    for (TForm* f : forms) {
+        if (!Find(*f)) continue;
+        const int64_t wait = f->RunTimers(Clock().NowNs());
+        if (wait >= 0 && (next < 0 || wait < next)) next = wait;
+    }
+    return next;
 }
 
 void TImGuiForms::WaitForEvent(int ms) {

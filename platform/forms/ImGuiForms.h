@@ -62,9 +62,30 @@ private:
     // Measures the form again and sizes its window (before the window exists when `opening`).
     void Relayout(TWindow& w, bool opening);
     void WaitForEvent(int ms);
+    // Fires the due timers of the forms that have windows; nanoseconds until the next (-1: none).
+    int64_t RunTimers();
     static constexpr int kQuickFrameMs = 10, kIdleFrameMs = 100;
     void RunActions();
     void Loop(TForm& form, const std::function<bool()>& finished);
+
+    // Clicks given by VARGANTS_FORM_EVENTS ("Form:Control;Form:List#row;…"), each made of
+    // window events once that form is the active one and the control can be used: the pointer
+    // moved over the control (the X pointer, as a user's hand would), then a left button pressed
+    // and released. VARGANTS_FORM_PICTURES=DIR saves each window, as drawn before its click,
+    // as DIR/form-NN-Form.tga. For tests that drive the windows as a player would.
+    struct TEventStep {
+        std::string Form, Control;
+        int Row = -1;
+    };
+    void ReadEventSteps();
+    void DriveEvents();
+    void SaveFramePicture(const std::string& name);
+    std::vector<TEventStep> FEventSteps;
+    size_t FEventNext = 0;
+    int FEventPhase = 0;
+    int64_t FEventFrame = 0;
+    int FEventX = 0, FEventY = 0;
+    std::string FPictureFolder;
 
     struct TPending;
     // Events taken from SDL and not handed on yet.

@@ -167,9 +167,12 @@ TfmSelectYourTeam::TfmSelectYourTeam(TLauncherContext& ctx, const TLauncherMode&
     for (int i = 0; i < 3; ++i) {
         const bool has = size_t(i) < FMode.Teams.size();
         if (has) {
+            const int32_t n = FMode.Teams[size_t(i)].NbPlayer;
             names[i]->Caption = FMode.Teams[size_t(i)].NomTeamDev;
-            counts[i]->Caption = std::to_string(FMode.Teams[size_t(i)].NbPlayer);
+            counts[i]->Caption = "(" + std::to_string(n) + (n == 1 ? " player)" : " players)");
         }
+        // A mode with fewer teams shows only those it has.
+        names[i]->Visible = counts[i]->Visible = buttons[i]->Visible = has;
         buttons[i]->Enabled = has;
         buttons[i]->OnClick = [this, i](auto&) { OnTeamSelectClick(i); };
     }
@@ -297,7 +300,9 @@ void TfmCreateSession::OnCreateSession() {
 // ---- choosing a session ----
 
 TfmSelectYourSession::TfmSelectYourSession(TLauncherContext& ctx, const std::string& playerName)
-    : TForm("fmSelectYourSession", "Select your session"), FCtx(ctx) {
+    : TForm("fmSelectYourSession", "Select your session"),
+      Timer1(AddTimer("Timer1", kTimer1Ms, [this] { Tick(); })),
+      FCtx(ctx) {
     Width = 720;
     Height = 560;
     LabelPlayerName.Caption = playerName;
@@ -342,9 +347,22 @@ void TfmSelectYourSession::Unbind() {
 
 void TfmSelectYourSession::Tick() {
     if (FCtx.Hooks.ProcessMessages) FCtx.Hooks.ProcessMessages();
+    if (!FLooking) return;
+    ++FTicksSinceAsk;
+    // A search that ended without a change of the host list gives the Refresh button back.
+    if (!BtnRefresh.Enabled && FTicksSinceAsk >= kAskAgainTicks) {
+        BtnRefresh.Enabled = true;
+        FTicksSinceAsk = 0;
+    }
+    // Nobody answered yet: the host may not be up; ask again, while the list is in sight (not
+    // under the windows of a session being created or joined).
+    if (Visible() && BtnRefresh.Enabled && SessionListView.Items().empty() && FTicksSinceAsk >= kAskAgainTicks)
+        Refresh();
 }
 
 void TfmSelectYourSession::Refresh() {
+    FLooking = false;
+    FTicksSinceAsk = 0;
     SessionListView.Clear();
     FSessions.clear();
     BtnRefresh.Enabled = false;
@@ -366,6 +384,7 @@ void TfmSelectYourSession::Refresh() {
         }
     }
     if (FCtx.Hooks.StartEnumeration) FCtx.Hooks.StartEnumeration(host, port);
+    FLooking = true;
 }
 
 void TfmSelectYourSession::FillSessionList() {
@@ -382,6 +401,7 @@ void TfmSelectYourSession::FillSessionList() {
                                intptr_t(i));
     }
     BtnRefresh.Enabled = true;
+    FTicksSinceAsk = 0;
 }
 
 void TfmSelectYourSession::SessionListViewOnClick() {

@@ -159,16 +159,15 @@ public:
     using B = platform::forms::TButton;
     using L = platform::forms::TLabel;
     L& NomTeam1 = Add<L>("NomTeam1", "");
-    L& Team1NbPlayer = Add<L>("Team1NbPlayer", "( XX Players)");
+    L& Team1NbPlayer = Add<L>("Team1NbPlayer", "");
     B& Button1 = Add<B>("Button1", "Select");
     L& NomTeam2 = Add<L>("NomTeam2", "");
-    L& Team2NbPlayer = Add<L>("Team2NbPlayer", "( XX Players)");
+    L& Team2NbPlayer = Add<L>("Team2NbPlayer", "");
     B& Button2 = Add<B>("Button2", "Select");
     L& NomTeam3 = Add<L>("NomTeam3", "");
-    L& Team3NbPlayer = Add<L>("Team3NbPlayer", "( XX Players)");
+    L& Team3NbPlayer = Add<L>("Team3NbPlayer", "");
     B& Button3 = Add<B>("Button3", "Select");
     B& BtnCancel = Add<B>("BtnCancel", "Cancel", platform::forms::TModalResult::Cancel);
-    L& LabelNote = Add<L>("LabelNote", "Team pictures were removed from this window.");
     void OnTeamSelectClick(int tag);
 
 private:
@@ -189,7 +188,6 @@ public:
     B& Button3 = Add<B>("Button3", "Select");
     B& BtnSpectator = Add<B>("BtnSpectator", "Spectator", platform::forms::TModalResult::Ok);
     B& BtnCancel = Add<B>("BtnCancel", "Cancel", platform::forms::TModalResult::Cancel);
-    L& LabelNote = Add<L>("LabelNote", "Fighter pictures were removed from this window.");
     void OnVargantSelectClick(int tag);
 
 private:
@@ -206,7 +204,7 @@ public:
     platform::forms::TLabel& LabelPlayerName = Add<platform::forms::TLabel>("LabelPlayerName", "");
     TMapPanel MapPanel;
     platform::forms::TListView& ListViewMap = Add<platform::forms::TListView>("ListViewMap");
-    platform::forms::TGroupBox& GroupOptions = Add<platform::forms::TGroupBox>("GroupOptions", "Current edited map otions");
+    platform::forms::TGroupBox& GroupOptions = Add<platform::forms::TGroupBox>("GroupOptions", "Current edited map options");
     platform::forms::TEdit& EditMapName = GroupOptions.Add<platform::forms::TEdit>("EditMapName", "Map name");
     C& ComboSelectGame = GroupOptions.Add<C>("ComboSelectGame", "Game");
     C& ComboSelectMode = GroupOptions.Add<C>("ComboSelectMode", "Mode");
@@ -242,7 +240,14 @@ public:
     platform::forms::TCheckBox& CheckBoxEnableRemoteHostConnection =
         GroupRemote.Add<platform::forms::TCheckBox>("CheckBoxEnableRemoteHostConnection", "Enable remote host connection");
 
-    // Timer1's tick (every 200 ms while shown): drains the session manager's messages.
+    // Timer1, every 200 ms while the form lives: Tick.
+    platform::forms::TFormTimer& Timer1;
+    static constexpr int kTimer1Ms = 200;
+    // A search that reported nothing in this many ticks is over (Refresh can ask again); with no
+    // session listed the form asks again after as many more, until one answers.
+    static constexpr int kAskAgainTicks = 15;
+    // Drains the session manager's messages (their host-list changes fill the list), then keeps
+    // looking while no session is listed.
     void Tick();
     void Refresh();
     void FillSessionList();
@@ -254,6 +259,10 @@ private:
     TLauncherContext& FCtx;
     std::vector<TLauncherSession> FSessions;
     bool FBound = false;
+    // Whether the last Refresh started a search (a bad port starts none, and is not asked again
+    // until the player changes it and refreshes), and the ticks since it started or ended.
+    bool FLooking = false;
+    int FTicksSinceAsk = 0;
 };
 
 class TfmCreateID : public platform::forms::TForm {

@@ -202,8 +202,10 @@ void TSessionContentManager::NewCamp(TSuperXalObject* o) {
     TCamp* camp = m->NewCamp;
     m->NewCamp = nullptr;
     camp = FParams->SetPlayerCamp(owner, camp);
-    // A joiner that receives its own camp tells everybody, once.
-    if (camp && owner == LocalId() && !IsHost() && !hadOwnCamp && FSynchro) {
+    // A player that receives his own camp tells everybody, once: a joiner's comes from the host;
+    // the host's may come after a joiner asked for the camps (its session is open from the moment
+    // the player creates it), and that joiner waits for every player's.
+    if (camp && owner == LocalId() && !hadOwnCamp && FSynchro) {
         TCamp* clone = CloneCamp(camp);
         FSynchro->SendNewCamp(clone, owner, -1);
         XalFree(clone);

@@ -55,6 +55,14 @@ bool TReseauActionContext::WaitUntil(const std::function<bool()>& done, const st
         return false;
     }
     bool connected = false;
+    bool shown = false;
+    struct TDone {
+        const std::function<void()>& Fn;
+        const bool& Shown;
+        ~TDone() {
+            if (Shown && Fn) Fn();
+        }
+    } closing{WaitDone, shown};
     for (int32_t step = 0;; ++step) {
         if (done()) return true;
         TDPPeer* peer = Manager->GetPeer();
@@ -72,7 +80,13 @@ bool TReseauActionContext::WaitUntil(const std::function<bool()>& done, const st
                       std::to_string(kWaitStepMs) + " ms";
             return false;
         }
-        if (Pause)
+        if (Waiting) {
+            shown = true;
+            if (!Waiting(what)) {
+                Failure = what + ": given up by the player";
+                return false;
+            }
+        } else if (Pause)
             Pause();
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(kWaitStepMs));
@@ -98,6 +112,11 @@ bool TCreateSessionAction::Execute(TReseauActionContext& c) {
     if (!c.Manager || !c.Manager->GetServerFace()) {
         c.Failure = "hosting \"" + SessionName + "\": no session manager";
         return false;
+    }
+    // Hosted already (when the player created it): the session stands.
+    if (c.Manager->IsStarted() && c.Manager->IsHost()) {
+        if (TPlayerInfo* local = c.LocalInfo()) local->IsSynchronizedWithHost = true;
+        return true;
     }
     std::vector<uint8_t> data;
     if (SessionData) {

@@ -34,6 +34,11 @@ struct TReseauActionContext {
 
     // Between two drains of a wait; nil: sleeps kWaitStepMs. Tests drive the other machines here.
     std::function<void()> Pause;
+    // Where someone is at the program, in place of Pause: keeps the screen drawn and answering
+    // for a step of kWaitStepMs while it says what is waited for; false when the player gave the
+    // wait up. WaitDone follows every wait that called it (the window goes).
+    std::function<bool(const std::string& what)> Waiting;
+    std::function<void()> WaitDone;
     // The steps a wait may take before it gives up (kMaxWaitSteps).
     int32_t MaxWaitSteps = kMaxWaitSteps;
     // The map-object saver's RestoreList of the game state's records (they stay the caller's).

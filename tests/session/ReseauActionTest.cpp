@@ -189,6 +189,44 @@ TEST(ReseauAction, AWaitEndsWhenTheHostLeavesOrNobodyAnswers) {
     EXPECT_NE(bob.C.Failure.find("no answer after 10 steps"), std::string::npos) << bob.C.Failure;
     EXPECT_EQ(bob.C.MaxWaitSteps, 5);
 
+    // Hosting again (the queued step once the player's "Create" opened the session) keeps the
+    // session as it stands.
+    const auto port = host.Net.Peer()->GetSessionPort();
+    TCreateSessionAction hostAgain;
+    hostAgain.SessionName = "Arene";
+    EXPECT_TRUE(hostAgain.Execute(host.C)) << host.C.Failure;
+    EXPECT_EQ(host.Net.Peer()->GetSessionPort(), port);
+    EXPECT_TRUE(host.Net.M->IsHost());
+
+    // A player at the program stops a wait from its window: the joiner's action fails and goes
+    // back, the host's wait for joiners ends as one nobody came to; the window goes each time.
+    for (TActionMachine* m : {&bob, &host}) {
+        int steps = 0, windowsGone = 0;
+        std::vector<std::string> said;
+        m->C.MaxWaitSteps = 100000;
+        m->C.Waiting = [&](const std::string& what) {
+            said.push_back(what);
+            return ++steps < 3;
+        };
+        m->C.WaitDone = [&] { ++windowsGone; };
+        if (m == &bob) {
+            TAskGameStateAction stopped;
+            EXPECT_FALSE(stopped.Execute(bob.C));
+            EXPECT_NE(bob.C.Failure.find("game state: given up by the player"), std::string::npos) << bob.C.Failure;
+        } else {
+            TWaitForJoinersAction wait;
+            wait.Joiners = 3;
+            EXPECT_TRUE(wait.Execute(host.C));
+            EXPECT_TRUE(host.C.Failure.empty()) << host.C.Failure;
+        }
+        EXPECT_EQ(steps, 3);
+        EXPECT_EQ(windowsGone, 1);
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.front(), m == &bob ? "game state" : "3 joiner(s)");
+        m->C.Waiting = nullptr;
+        m->C.WaitDone = nullptr;
+    }
+
     // The host leaves: the joiner stops waiting before its steps run out.
     host.Net.M->Stop();
     bob.C.MaxWaitSteps = 100000;

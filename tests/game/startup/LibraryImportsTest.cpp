@@ -189,6 +189,8 @@ const std::set<std::string>& NotImports() {
         // A network action's context: the game fills it through the sessions' import
         // FillActionHooks.
         "TReseauActionContext.Pause",
+        "TReseauActionContext.Waiting",
+        "TReseauActionContext.WaitDone",
         "TReseauActionContext.RestoreRecords",
         "TReseauActionContext.HideMarkers",
         "TReseauActionContext.CreateCampUnit",

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/Application.h"
+#include "platform/Clock.h"
 #include "platform/Dialog.h"
 #include "platform/TempFolder.h"
 #include "platform/forms/FormService.h"
@@ -172,6 +173,61 @@ TEST(FormService, RunUntilStopsWhenDoneAndNestedModalsGetTheirOwnAnswers) {
     EXPECT_EQ(nestedResult, TModalResult::Yes);
     EXPECT_TRUE(launcher.Visible()) << "a run form stays shown until its owner hides it";
     EXPECT_EQ(scope.Headless.Shown(), (std::vector<std::string>{"Launcher", "Nested"}));
+}
+
+// A form's timer ticks at its interval, once however late it is looked at, never inside its
+// own handler and not while disabled; a headless answer that waits runs the timers as they fall
+// due, so what they bring is there before its click, and gives up at its bound.
+TEST(FormService, TimersTickAndAHeadlessAnswerWaitsThroughThem) {
+    TForm form("Timed");
+    int ticks = 0;
+    int64_t inner = 0;
+    TFormTimer& timer = form.AddTimer("Timer1", 200, [&] {
+        ++ticks;
+        form.RunTimers(inner);
+    });
+    EXPECT_EQ(form.RunTimers(0), 200'000'000) << "counts from the first look";
+    EXPECT_EQ(form.RunTimers(199'000'000), 1'000'000);
+    EXPECT_EQ(ticks, 0);
+    inner = 60'000'000'000;
+    EXPECT_EQ(form.RunTimers(5'000'000'000), 200'000'000);
+    EXPECT_EQ(ticks, 1);
+    timer.Enabled = false;
+    EXPECT_EQ(form.RunTimers(9'000'000'000), -1);
+    EXPECT_EQ(ticks, 1);
+
+    platform::TManualClock clock;
+    clock.SleepsMoveTime = true;
+    platform::SetClock(&clock);
+    TScopedForms scope;
+    TButton& go = form.Add<TButton>("Go", "Go", TModalResult::Ok);
+    timer.OnTimer = [&] { go.Enabled = ++ticks >= 5; };
+    for (const int waitMs : {500, 5000}) {
+        ticks = 0;
+        go.Enabled = false;
+        // Counting starts again at the form's first look.
+        timer.Enabled = false;
+        form.RunTimers(clock.NowNs());
+        timer.Enabled = true;
+        TFormAnswer a;
+        a.Form = "Timed";
+        a.Click = "Go";
+        a.WaitFor = [&](TForm&) { return go.Enabled; };
+        a.WaitMs = waitMs;
+        scope.Headless.Script(a);
+        const int64_t since = clock.NowNs();
+        const TModalResult r = ShowModal(form);
+        if (waitMs == 500) {
+            EXPECT_EQ(r, TModalResult::Cancel);
+            EXPECT_EQ(ticks, 2);
+            EXPECT_EQ(scope.Headless.Answered().front(), "Timed: waited 500 ms, in vain (scripted)");
+        } else {
+            EXPECT_EQ(r, TModalResult::Ok);
+            EXPECT_EQ(ticks, 5);
+            EXPECT_EQ(clock.NowNs() - since, 1'000'000'000);
+        }
+    }
+    platform::SetClock(nullptr);
 }
 
 TEST(FormService, TerminatedApplicationEndsAModalFormWithCancel) {

@@ -175,6 +175,86 @@ TEST_F(LauncherFormsTest, SessionListWithNoHostAndThreeHosts) {
     EXPECT_EQ(form.MapPanel.LabelNomMap->Caption, "MapIsle");
 }
 
+// The session window's timer drains the session's messages, whose end of a search fills the
+// list; a search that reports nothing gives Refresh back, and with nobody listed the window asks
+// again until the host answers, then stops asking.
+TEST_F(LauncherFormsTest, SessionWindowKeepsLookingUntilTheHostAnswers) {
+    int drains = 0;
+    size_t ended = 0;
+    bool reporting = false, hostUp = false;
+    Ctx.Hooks.ProcessMessages = [&] {
+        ++drains;
+        // A search ends a second (five ticks) after it began, when the transport reports it.
+        if (ended < Enumerations.size() && drains % 5 == 0) {
+            ++ended;
+            if (hostUp) Sessions = {{"Alpha", 12, 1, TLauncherSessionData{"Kill", "Teams", "MapDuel", 4}}};
+            if (reporting) HostListChanged();
+        }
+    };
+    TfmSelectYourSession form(Ctx, "Bob");
+    form.Show();
+    int64_t now = 0;
+    form.RunTimers(now);
+    auto runFor = [&](int ms) {
+        for (int t = 0; t < ms; t += 10) form.RunTimers(now += 10'000'000);
+    };
+    runFor(1000);
+    EXPECT_EQ(drains, 1000 / TfmSelectYourSession::kTimer1Ms);
+    EXPECT_EQ(Enumerations.size(), 1u);
+    EXPECT_FALSE(form.BtnRefresh.Enabled) << "the search is under way";
+    // A search that never reports frees Refresh after its ticks, then the window asks again.
+    runFor(TfmSelectYourSession::kAskAgainTicks * TfmSelectYourSession::kTimer1Ms);
+    EXPECT_TRUE(form.BtnRefresh.Enabled);
+    runFor(TfmSelectYourSession::kAskAgainTicks * TfmSelectYourSession::kTimer1Ms);
+    EXPECT_EQ(Enumerations.size(), 2u);
+
+    reporting = true;
+    runFor(10000);
+    EXPECT_GE(Enumerations.size(), 4u) << "nobody there: asked again and again";
+    EXPECT_TRUE(form.SessionListView.Items().empty());
+    hostUp = true;
+    runFor(5000);
+    ASSERT_EQ(form.SessionListView.Items().size(), 1u);
+    const size_t asked = Enumerations.size();
+    runFor(10000);
+    EXPECT_EQ(Enumerations.size(), asked) << "found: no more searches";
+    EXPECT_TRUE(form.BtnRefresh.Enabled);
+    form.SessionListView.InputSelect(0);
+    EXPECT_TRUE(form.BtnJoinSession.Enabled);
+    form.Click("BtnRefresh");
+    EXPECT_EQ(Enumerations.size(), asked + 1);
+    runFor(2000);
+    EXPECT_EQ(form.SessionListView.Items().size(), 1u);
+}
+
+// The team window shows the mode's teams with their player counts and nothing of a team the mode
+// lacks.
+TEST_F(LauncherFormsTest, TeamWindowShowsOnlyTheModesTeams) {
+    TfmSelectYourTeam form(Ctx, Ctx.Maps[0].Modes[1]);
+    const struct {
+        platform::forms::TLabel& Name;
+        platform::forms::TLabel& Count;
+        platform::forms::TButton& Button;
+        const char* Team;
+        const char* Players;
+    } rows[] = {{form.NomTeam1, form.Team1NbPlayer, form.Button1, "Red", "(1 player)"},
+                {form.NomTeam2, form.Team2NbPlayer, form.Button2, "Blue", "(2 players)"},
+                {form.NomTeam3, form.Team3NbPlayer, form.Button3, nullptr, nullptr}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Name.Name());
+        EXPECT_EQ(r.Name.Visible && r.Count.Visible && r.Button.IsUsable(), r.Team != nullptr);
+        if (!r.Team) {
+            EXPECT_FALSE(r.Name.Visible || r.Count.Visible || r.Button.Visible);
+            continue;
+        }
+        EXPECT_EQ(r.Name.Caption, r.Team);
+        EXPECT_EQ(r.Count.Caption, r.Players);
+    }
+    form.Click("Button2");
+    EXPECT_EQ(form.ModalResult, TModalResult::Ok);
+    EXPECT_EQ(Ctx.Player.TeamNumber, 2);
+}
+
 TEST_F(LauncherFormsTest, RemoteHostAndABadPort) {
     TfmSelectYourSession form(Ctx, "Bob");
     form.RemoteHostEdit.Text = "example.org";
