@@ -431,7 +431,7 @@ void TXalCluster_InAndOutGame::SaveAtTurn(int32_t turns) {
     TSauvegardeManager_Vargant* saves = TSauvegardeManager_Vargant::GlobalOrCreate();
     saves->RefreshSaveList();
     const bool saved = saves->SaveGame(kQuickSaveName, nullptr);
-    SendDebugMessage(std::string("Saved game : ") + kQuickSaveName + (saved ? " saved" : " NOT saved") + " at turn " +
+    SendDebugMessage("Saved game : " + std::string(kQuickSaveName) + (saved ? " saved" : " NOT saved") + " at turn " +
                      std::to_string(turns));
 }
 
