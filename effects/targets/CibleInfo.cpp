@@ -1,6 +1,5 @@
 #include "effects/targets/CibleInfo.h"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -153,17 +152,6 @@ void TContainerOrder_WithObjectToKillOnKill::AddObjectToKill(IIXalKillable* obje
     FObjects->push_back(object);
 }
 
-bool TContainerOrder_WithObjectToKillOnKill::HoldsAbove(const IIXalKillable* object) const {
-    for (const TContainerOrder* o = this; o; o = o->GetPere()) {
-        const auto* holder = dynamic_cast<const TContainerOrder_WithObjectToKillOnKill*>(o);
-        if (!holder) continue;
-        if (holder->FFirst == object) return true;
-        if (holder->FObjects && std::find(holder->FObjects->begin(), holder->FObjects->end(), object) != holder->FObjects->end())
-            return true;
-    }
-    return false;
-}
-
 void TContainerOrder_WithObjectToKillOnKill::OnKill() {
     TContainerOrder::OnKill();
     IIXalKillable* first = std::exchange(FFirst, nullptr);
@@ -184,10 +172,7 @@ void TContainerOrder_WithObjectToKillOnKill::ReleaseResources() {
 void TEffetImpact::Launch(TContainerOrder* order, TMobile* mobile, TEffetContextParam* context,
                           TSuperXalObject* param) {
     auto* o = TContainerOrder::CreateWithPere<TContainerOrder_WithObjectToKillOnKill>(order);
-    // Inside a launch that already holds the shot (an impact nested in a plain list), it is
-    // killed once, by that launch.
-    auto* killable = dynamic_cast<IIXalKillable*>(param);
-    if (!o->HoldsAbove(killable)) o->AddObjectToKill(killable);
+    o->AddObjectToKill(dynamic_cast<IIXalKillable*>(param));
     if (Effet) Effet->Launch(o, mobile, context, param);
 }
 

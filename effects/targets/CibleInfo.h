@@ -108,9 +108,6 @@ class TContainerOrder_WithObjectToKillOnKill : public TContainerOrder {
     XAL_CLASS(TContainerOrder_WithObjectToKillOnKill, TContainerOrder)
 public:
     void AddObjectToKill(IIXalKillable* object);
-    // `object` is killed by this order or by one of its ancestors: a second holder would kill
-    // it after it was released.
-    bool HoldsAbove(const IIXalKillable* object) const;
     void OnKill() override;
     void ReleaseResources() override;
 

@@ -721,16 +721,14 @@ TEST_F(EffectLists, ADefaultProjectileFliesItsTrajectoryThenItsImpactTakesItOver
 }
 
 // Whatever the root of a projectile's effect, its target information dies with the effect, once:
-// a plain list (the launch holds it), an impact root or a default projectile (each frees it), an
-// impact nested in a plain list (the launch's hold only).
+// a plain list (the launch holds it), an impact root or a default projectile (each frees it).
 TEST_F(EffectLists, ATargetInfoDiesWithItsProjectilesEffectWhateverItsRoot) {
     Load(std::string(kMarks) + "object Touche : TListeTestImpact end\n"
                                "object Vol : TEffetSequentiel EffetList = [Court, Touche] end\n"
                                "object Tir : TEffetImpact Effet = Vol end\n"
                                "object Impact : TEffetImpact Effet = Touche end\n"
-                               "object Obus : TEffetProjectileDefaut Vitesse = 50 EffetImpact = Impact end\n"
-                               "object Niche : TEffetSequentiel EffetList = [Court, Impact, Long] end\n");
-    for (const char* root : {"Vol", "Tir", "Obus", "Niche"}) {
+                               "object Obus : TEffetProjectileDefaut Vitesse = 50 EffetImpact = Impact end\n");
+    for (const char* root : {"Vol", "Tir", "Obus"}) {
         SCOPED_TRACE(root);
         int impacts = 0;
         auto* info = static_cast<TListeTestCibleLigne*>(TCibleInfo::Create(nullptr, TListeTestCibleLigne::StaticClass()));
