@@ -44,7 +44,7 @@ to_end() {
 to_end duel MapDuel
 to_end rampart Rempart
 # The map loaded again for a second match in the same process.
-"$soak" --map=Duel --matches=2 --match-turns=40 > "$dir/replay.log" 2>&1 ||
+"$soak" --map=Duel --matches=3 --match-turns=20 > "$dir/replay.log" 2>&1 ||
     fail "replay: the soak ended with status $?"
 echo "replay: status 0"
 run random-kill MapDuel -TaskTest=RandomKill -MatchTurns=300
