@@ -13,7 +13,7 @@ constexpr const char* kBenchmarkName = "DefaultConst/Benchmark";
 TXalBenchmarkPropertyManagor* DataBenchmark() {
     TQDLDatabase* db = TQDLDatabase::Global();
     auto* bench = db ? dynamic_cast<TXalBenchmarkPropertyManagor*>(db->FindObject(kBenchmarkName)) : nullptr;
-    if (!bench) SendDebugMessage(std::string("Benchmark : no ") + kBenchmarkName);
+    if (!bench) SendDebugMessage("Benchmark : no " + std::string(kBenchmarkName));
     return bench;
 }
 

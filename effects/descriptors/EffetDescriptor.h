@@ -42,6 +42,9 @@ public:
     // Sent by a peer, the effect asks the receiver's own unit (the owner of the copy the peer
     // acts on), not the peer's copy: the one kind of received effect a local unit takes.
     virtual bool AsksTheOwnersUnit() const { return false; }
+    // Launched as the root of a shot, the effect kills the target information it was given
+    // when it ends (or hands it on to an effect that does); otherwise the launch holds it.
+    virtual bool OwnsItsCibleInfo() const { return false; }
     // The resources the effect needs (textures, meshes, sounds), for preloading.
     void EnumerateRessources(TNewList* list) override { (void)list; }
 

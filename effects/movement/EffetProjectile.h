@@ -18,6 +18,8 @@ public:
     void CreateOrders(TEffetDescriptor* owner, TContainerOrder* order, TEffetContextParam* context,
                       TSuperXalObject* param) override;
     void EnumerateRessources(TNewList* list) override;
+    // Its order kills the target information, or hands it to its impact.
+    bool OwnsItsCibleInfo() const override { return true; }
 
     TEffetImpact* EffetImpact = nullptr;
     TEffetDescriptor* EffetFils = nullptr;

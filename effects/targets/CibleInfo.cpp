@@ -92,13 +92,28 @@ TOrderCerveauSimultane* TLauncher_EffetWithCibleInfo::LaunchWithCibleInfo(TEffet
     TCamp* camp = shooter ? shooter->GetCamp() : nullptr;
     auto* marker = TUnitBaliseMinimal3D::CreateOriented<TUnitBaliseProjectile>(point, camp, orientation);
     TMobilePosition* position = marker->GetMobilePosition();
-    if (!position) return nullptr;
-    position->SetPlancher(cible ? cible->GetCiblePlancher() : nullptr);
+    TMobile* son = nullptr;
+    TOrderCerveauSimultane* brain = nullptr;
+    if (position) {
+        position->SetPlancher(cible ? cible->GetCiblePlancher() : nullptr);
+        son = position->CreateSon<TMobileSon_WithOrderCerveauAutoKillUnitBalise>();
+        brain = son->GetOrderCerveau();
+    }
+    if (!brain) {
+        if (cible) cible->Kill();
+        return nullptr;
+    }
     if (cible) cible->SetProjectileMobile(position);
-    auto* son = position->CreateSon<TMobileSon_WithOrderCerveauAutoKillUnitBalise>();
     FLauncher->SetEffet(descriptor);
-    TOrderCerveauSimultane* brain = FLauncher->LaunchOnBrain(son, nullptr, cible);
-    if (brain) brain->Launch();
+    if (cible && !(descriptor && descriptor->OwnsItsCibleInfo())) {
+        // The effect does not free the shot: an order of the launch holds it until the effect ends.
+        auto* holder = TContainerOrder::CreateWithPere<TContainerOrder_WithObjectToKillOnKill>(brain);
+        holder->AddObjectToKill(cible);
+        FLauncher->LaunchUnder(son, nullptr, holder, cible);
+    } else {
+        FLauncher->LaunchOnBrain(son, nullptr, cible);
+    }
+    brain->Launch();
     return brain;
 }
 

@@ -92,6 +92,7 @@ public:
                                          const TD3DVector& orientation, TCibleInfo* cible);
     // A projectile marker at the point in the shooter's camp, on the target's floor, whose
     // effect son ends it with its last effect; the effect runs there with `cible` as parameter.
+    // The launch takes `cible`: it dies with the effect (killed at once when nothing runs it).
     TOrderCerveauSimultane* LaunchWithCibleInfo(TEffetDescriptor* descriptor, const TD3DVector& point,
                                                 const TD3DVector& orientation, TCibleInfo* cible);
 
@@ -124,6 +125,7 @@ public:
     // Not an element of a list: a root only.
     void CreateOrders(TEffetDescriptor*, TContainerOrder*, TEffetContextParam*, TSuperXalObject*) override {}
     void EnumerateRessources(TNewList* list) override;
+    bool OwnsItsCibleInfo() const override { return true; }
     TEffetDescriptor* Effet = nullptr;
 };
 

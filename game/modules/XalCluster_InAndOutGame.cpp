@@ -452,7 +452,7 @@ void TXalCluster_InAndOutGame::SaveAtTurn(int32_t turns) {
     TTarga* picture = TakeSaveScreenShot();
     const bool saved = saves->SaveGame(kQuickSaveName, picture);
     XalFree(picture);
-    SendDebugMessage(std::string("Saved game : ") + kQuickSaveName + (saved ? " saved" : " NOT saved") + " at turn " +
+    SendDebugMessage("Saved game : " + std::string(kQuickSaveName) + (saved ? " saved" : " NOT saved") + " at turn " +
                      std::to_string(turns));
 }
 

@@ -224,9 +224,30 @@ void TDirectoryManager::UseDataPackAt(const std::string& pack) {
     FTreeReadOnly = false;
     FGeneratedCache = platform::UserCacheFolder() + (tag.empty() ? std::string("Pack") : "Pack-" + tag) + "/";
     list.AddSource(TDataFatComponent_GeneratedCache::CreateOnFolder(FGeneratedCache));
+    RemoveOlderPackCaches(pack, FGeneratedCache);
     void* info;
     FDemoMode = source->FileExists(kDemoMarker, info) ? 1 : 0;
     list.SetDataPackMode(true);
+}
+
+void TDirectoryManager::RemoveOlderPackCaches(const std::string& pack, const std::string& inUse) {
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    const fs::file_time_type packTime = fs::last_write_time(pack, failed);
+    const std::string cache = platform::UserCacheFolder();
+    if (failed || cache.empty()) return;
+    const std::string kept = fs::path(inUse).parent_path().filename().string();  // inUse ends with "/"
+    for (fs::directory_iterator it(cache, failed), end; !failed && it != end; it.increment(failed)) {
+        const std::string name = it->path().filename().string();
+        if (name != "Pack" && name.rfind("Pack-", 0) != 0) continue;
+        std::error_code e;
+        // Only real folders: a link planted there is not followed into what it names.
+        if (name == kept || it->is_symlink(e) || !it->is_directory(e)) continue;
+        // Made before the pack in use was written: the files of a pack that was replaced.
+        if (fs::last_write_time(it->path(), e) >= packTime || e) continue;
+        fs::remove_all(it->path(), e);
+        if (!e) SendDebugMessage("Data pack : cache of an older pack removed [" + it->path().string() + "]");
+    }
 }
 
 std::string TDirectoryManager::GeneratedRootFor(TSuperDataFatComponent* source) const {

@@ -128,6 +128,9 @@ private:
     void CreateSources(const std::string& root, const std::string& generatedFolder = {});
     // Forgets the sources without releasing them (the list releases them).
     void DetachSources();
+    // Removes the user's cache folders of packs ("Pack-<tag>") made before `pack` was written,
+    // except `inUse`: each data change would otherwise leave one more behind.
+    static void RemoveOlderPackCaches(const std::string& pack, const std::string& inUse);
 
     uint8_t FDemoMode = 0;
     TDataFatComponent_RamDisk* FRamDisk = nullptr;

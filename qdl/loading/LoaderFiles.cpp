@@ -53,6 +53,7 @@ std::string LoaderGeneratedFullPath(const std::string& name) {
 }
 
 std::string LoaderTreeWriteRoot() {
-    TDirectoryManager* dm = Manager();
-    return dm->IsTreeReadOnly() ? dm->GeneratedRootFor(nullptr) : dm->GetRoot();
+    // The data root only for a tree that can be written and plays from its own files: a pack's
+    // start keeps the tree beside the program as it is.
+    return Manager()->GeneratedRootFor(nullptr);
 }

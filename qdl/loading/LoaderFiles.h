@@ -31,5 +31,5 @@ std::string LoaderFullPath(const std::string& name);
 std::string LoaderGeneratedFullPath(const std::string& name);
 // The folder below which the files made beside the data (intermediate and generated files
 // named by their data name) are written and looked for: the data root, or for a tree that
-// cannot be written, its folder in the user's cache.
+// cannot be written and in data-pack mode, their folder in the user's cache.
 std::string LoaderTreeWriteRoot();

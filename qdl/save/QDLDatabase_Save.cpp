@@ -1,4 +1,5 @@
 #include "qdl/save/QDLDatabase_Save.h"
+#include "qdl/save/QDLKeptComments.h"
 
 #include <cxxabi.h>
 
@@ -364,6 +365,10 @@ bool TQDLDatabase_Save::SaveObjects(const std::string& fileName, TNewList* objec
         if (!FForms || FForms->TextFilesRequired()) {
             std::string text;
             ObjectsToText(objects, written, text);
+            // A file written by hand keeps its comments when the program saves it again.
+            std::string previous;
+            if (platform::FileExists(fileName) && platform::ReadWholeFile(fileName, previous))
+                text = QDLTextWithKeptComments(previous, text);
             if (WriteTextFile(fileName, text)) return true;
             ReportSaveError(fileName, nullptr);
             return false;

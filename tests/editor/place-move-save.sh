@@ -93,6 +93,8 @@ saved=$(sed -n 's/.*Editor save : \([0-9]*\) editable object(s) into .*/\1/p' "$
 grep -q -F "] type Decors/Arbre at $x1;$y1;" "$log" || fail "the tree was not saved where it was dragged"
 grep -q -i "IEditable sauvegard" "$log" || fail "no save report"
 grep -q -r -F "TypeWarrior/Decors/Arbre" "$objects" || fail "no tree record in $objects"
+head -n 1 "$objects/Objets3D.qdl" | grep -q -F "// The duel map's placed objects" ||
+    fail "the save dropped the head comments of Objets3D.qdl"
 sed -n 's/.*Editor save : object \(.*\)/\1/p' "$log" | sort > "$work/saved"
 [ "$(pictures)" -eq 3 ] || fail "$(pictures) picture(s) of the three asked"
 keep placed

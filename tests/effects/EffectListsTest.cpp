@@ -745,6 +745,29 @@ TEST_F(EffectLists, ADefaultProjectileFliesItsTrajectoryThenItsImpactTakesItOver
     }
 }
 
+// Whatever the root of a projectile's effect, its target information dies with the effect, once:
+// a plain list (the launch holds it), an impact root or a default projectile (each frees it).
+TEST_F(EffectLists, ATargetInfoDiesWithItsProjectilesEffectWhateverItsRoot) {
+    Load(std::string(kMarks) + "object Touche : TListeTestImpact end\n"
+                               "object Vol : TEffetSequentiel EffetList = [Court, Touche] end\n"
+                               "object Tir : TEffetImpact Effet = Vol end\n"
+                               "object Impact : TEffetImpact Effet = Touche end\n"
+                               "object Obus : TEffetProjectileDefaut Vitesse = 50 EffetImpact = Impact end\n");
+    for (const char* root : {"Vol", "Tir", "Obus"}) {
+        SCOPED_TRACE(root);
+        int impacts = 0;
+        auto* info = static_cast<TListeTestCibleLigne*>(TCibleInfo::Create(nullptr, TListeTestCibleLigne::StaticClass()));
+        info->Start = {1000, 1000, 0};
+        info->Impacts = &impacts;
+        ASSERT_NE(GetCibleInfoLauncher()->LaunchProjectile(Find<TEffetDescriptor>(root), info->Start, {1, 0, 0}, info),
+                  nullptr);
+        for (int i = 0; i < 100 && !info->IsXalDead(); ++i) Turn();
+        EXPECT_EQ(impacts, 1);
+        EXPECT_TRUE(info->IsXalDead());
+        Collect();
+    }
+}
+
 TEST_F(EffectLists, KillingTheProjectileKillsItsTargetInfoAndShotsWithoutShooterHaveNoCamp) {
     Load(std::string(kMarks) + "object Tir : TEffetImpact Effet = Long end\n");
     int impacts = 0;

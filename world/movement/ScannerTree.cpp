@@ -351,7 +351,7 @@ bool TScannerTreeRoot::SaveToFile(const std::string& path) {
     // object reaches.
     TQDLDatabase* db = TQDLDatabase::Global();
     const bool namedRoot = db && !IsInQDLDatabase();
-    if (namedRoot) db->AddObject(std::string(kSavedObjectsNamespace) + "/ScannerTreeRoot", this);
+    if (namedRoot) db->AddObject(kSavedObjectsNamespace + std::string("/ScannerTreeRoot"), this);
     const bool wasNaming = IsAutoNaming();
     SetAutoNaming(true);
     const bool saved = TQDLDatabase_Save::SaveObjectWithAnySaver(path, this);

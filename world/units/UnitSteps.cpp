@@ -33,13 +33,13 @@ void UnitStepUnitIdDatabase(TXalCluster&) {
 }
 
 void UnitStepColorManager(TXalCluster&) {
-    constexpr const char* kFile = "DataLight\\GlobalParam\\ColorManager.qdl";
+    const std::string file = "DataLight\\GlobalParam\\ColorManager.qdl";
     TDirectoryManager* dm = DirectoryManager();
-    if (!dm || !dm->FileExists(kFile)) {
-        SendDebugMessage(std::string("Colour manager : no ") + kFile + ", camps keep the colours they are given");
+    if (!dm || !dm->FileExists(file)) {
+        SendDebugMessage("Colour manager : no " + file + ", camps keep the colours they are given");
         return;
     }
-    if (!LoadColorManager(kFile)) SendDebugMessage(std::string("Colour manager : no Color/ColorManager in ") + kFile);
+    if (!LoadColorManager(file)) SendDebugMessage("Colour manager : no Color/ColorManager in " + file);
 }
 
 // The path controller's objects: a list made afresh for each run of the unit base.

@@ -175,7 +175,7 @@ void LoadBoxModelDescriptions() {
     TDirectoryManager* dm = DirectoryManager();
     TQDLDatabase_Load* loader = TQDLDatabase_Load::Global();
     if (!dm || !loader || !dm->FileExists(kBoxModelsFile)) {
-        SendDebugMessage(std::string("Box models : no ") + kBoxModelsFile + ", the default box is the plain one");
+        SendDebugMessage("Box models : no " + std::string(kBoxModelsFile) + ", the default box is the plain one");
         return;
     }
     TObjectVector loaded;

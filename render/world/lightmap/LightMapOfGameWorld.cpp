@@ -119,12 +119,18 @@ void TLightMapOfGameWorldNewDalle3D::OpenBitmapSource(TBitmapImage* bitmap, TNew
             return;
         } catch (const std::exception& e) {
             XalFree(s);
-            // A file cut short by a crash would stop every later start: it is rebuilt. Its
-            // bytes are kept aside, should someone have painted it.
+            // A file cut short by a crash would stop every later start: it is rebuilt. It is
+            // moved aside, should someone have painted it, where it was found.
             SendDebugMessage("Opacite de lightmap [" + FOpacityName + "] illisible, reconstruite : " + e.what());
-            const std::string path = platform::ResolvePath(LoaderFullPath(FOpacityName));
-            std::string bytes;
-            if (platform::ReadWholeFile(path, bytes)) platform::WriteWholeFile(path + ".illisible", bytes);
+            for (const std::string& root : {dm->GeneratedRootFor(nullptr), dm->GetRoot()}) {
+                const std::string path = platform::ResolvePath(platform::ToSlashes(root + FOpacityName));
+                std::error_code failed;
+                if (!path.empty() && std::filesystem::is_regular_file(path, failed)) {
+                    std::filesystem::rename(path, path + ".illisible", failed);
+                    platform::ClearFolderCache();
+                    break;
+                }
+            }
             delete FOpacity;
             FOpacity = new TBitmapImage();
         }
@@ -134,11 +140,12 @@ void TLightMapOfGameWorldNewDalle3D::OpenBitmapSource(TBitmapImage* bitmap, TNew
 }
 
 void TLightMapOfGameWorldNewDalle3D::CloseBitmapSource(TBitmapImage*, TNewXalFileLoader*) {
-    // A blank opacity is written beside its light so that it can be painted; a tree that cannot
-    // be written (or a pack) keeps none, and the blank one is made again next time.
+    // A blank opacity is made again at every load: it is kept only in the user's cache, where a
+    // pack's or a read-only tree's generated files are found again, never in the data tree.
     TDirectoryManager* dm = DirectoryManager();
-    if (FOpacity && FOpacityMadeHere && dm && !dm->IsTreeReadOnly() && !TNewMultiDat::Global()->IsDataPackMode()) {
-        const std::string path = LoaderFullPath(FOpacityName);
+    const std::string root = dm ? dm->GeneratedRootFor(nullptr) : std::string();
+    if (FOpacity && FOpacityMadeHere && dm && !root.empty() && root != dm->GetRoot()) {
+        const std::string path = platform::ToSlashes(root + FOpacityName);
         const std::filesystem::path folder = std::filesystem::path(path).parent_path();
         if (!folder.empty()) platform::CreateFolders(folder.string());
         try {

@@ -1,8 +1,9 @@
 #pragma once
 // The lightmap: a big texture whose image is the terrain's light, drawn with the detail textures
 // of the terrain types. Each portion keeps, per type, the four render-object caches the display
-// strategies draw with. Generating it keeps an opacity bitmap beside the source
-// ("<source less extension>$Opacity.bmp"), made blank at the source's size when missing.
+// strategies draw with. Generating it reads an opacity bitmap beside the source
+// ("<source less extension>$Opacity.bmp"), made blank at the source's size when missing (and
+// kept in the user's cache, never in the data tree).
 
 #include <cstdint>
 #include <string>

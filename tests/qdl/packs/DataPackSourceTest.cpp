@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
 #include "platform/TempFolder.h"
+#include "platform/UserStore.h"
 #include "qdl/QDLLoadFixture.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_DataPackerEnabler.h"
@@ -22,6 +24,7 @@
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/files/NewMultiDat.h"
 #include "qdl/files/VirtualFileStream.h"
+#include "qdl/loading/LoaderFiles.h"
 #include "qdl/packs/DataBigFile.h"
 #include "qdl/packs/DataPackSource.h"
 #include "qdl/packs/DataTreePacker.h"
@@ -197,6 +200,40 @@ TEST_F(DataPackSourceTest, TheLoaderListsEachGeneratedBinaryAsItsTextFile) {
     TNewMultiDat::Global()->FindFiles(named, "Data\\Units", "Orc.QDL");
     EXPECT_EQ(UpperLines(named), (std::vector<std::string>{"DATA\\UNITS\\ORC.QDL"}));
     XalFree(named);
+}
+
+// A pack start writes what it generates in its folder of the user's cache, never in the tree
+// beside the program, and the folders of the packs it replaced go; other folders stay.
+TEST_F(DataPackSourceTest, APackStartWritesInItsCacheAndRemovesTheCachesOfOlderPacks) {
+    namespace fs = std::filesystem;
+    const std::string packFile = FTemp.Path + "/Data01.dat";
+    PackDataTree(FRoot, packFile);
+    const std::string cache = platform::UserCacheFolder();
+    const fs::file_time_type packTime = fs::last_write_time(packFile);
+    struct Folder {
+        const char* Name;
+        int SecondsFromPack;
+        bool Stays;
+    };
+    const Folder folders[] = {{"Pack-0badc0de", -60, false}, {"Pack", -60, false}, {"Pack-newer", 60, true},
+                              {"Tree-0badc0de", -60, true}, {"Packages", -60, true}};
+    for (const Folder& f : folders) {
+        fs::create_directories(cache + f.Name + "/Data/zzGen");
+        fs::last_write_time(cache + f.Name, packTime + std::chrono::seconds(f.SecondsFromPack));
+    }
+    // A link to a folder outside is neither followed nor removed.
+    fs::create_directories(FTemp.Path + "/outside");
+    fs::create_directory_symlink(FTemp.Path + "/outside", cache + "Pack-link");
+
+    FDm->UseDataPackAt(packFile);
+    for (const Folder& f : folders) EXPECT_EQ(fs::exists(cache + f.Name), f.Stays) << f.Name;
+    EXPECT_TRUE(fs::is_symlink(cache + "Pack-link"));
+    EXPECT_TRUE(fs::exists(FTemp.Path + "/outside"));
+    const std::string root = LoaderTreeWriteRoot();
+    EXPECT_EQ(root.rfind(cache + "Pack", 0), 0u) << root;
+    EXPECT_EQ(root, FDm->GeneratedRootFor(nullptr));
+    for (const Folder& f : folders) fs::remove_all(cache + f.Name);
+    fs::remove(cache + "Pack-link");
 }
 
 TEST_F(DataPackSourceTest, AStreamedViewReadsOnlyItsEntry) {

@@ -13,6 +13,7 @@
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLLoadInstance.h"
 #include "qdl/save/QDLDatabase_SaveQDLBinTxtHelper.h"
+#include "qdl/save/QDLKeptComments.h"
 #include "qdl/save/SaveFixture.h"
 
 namespace fs = std::filesystem;
@@ -283,6 +284,59 @@ TEST_F(QDLSaveFilesTest, NamespaceIsSavedOneFilePerGroup) {
     ASSERT_TRUE(Load(ReadFile(P("all.qdl")))) << FMessage;
     for (const char* n : {"Ns/A", "Ns/B", "Ns/C"}) EXPECT_NE(FDb->FindObject(n), nullptr) << n;
     EXPECT_EQ(FDb->FindObject("Elsewhere/D"), nullptr);
+}
+
+// Saving again over a file written by hand keeps its comments: the top of the file, and the
+// lines before each object still saved, whatever order the saver writes the objects in.
+TEST(QDLKeptComments, CommentsOfThePreviousTextGoBackAboveTheirObjects) {
+    struct Case {
+        const char* Name;
+        const char* Previous;
+        const char* Saved;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"no previous comment: the saved text as it is", "object A : T end\n", "object A: T\r\nend\r\n",
+         "object A: T\r\nend\r\n"},
+        {"header and per-object comments, objects reordered, line ends of the saved text",
+         "// Head 1\n// Head 2\nobject A : T X = 1 end\n\n// about B\n{ a brace\n  comment }\nobject b : T end\n",
+         "object B: T\r\nend\r\nobject A: T\r\n  X = 2\r\nend\r\n",
+         "// Head 1\r\n// Head 2\r\n// about B\r\n{ a brace\r\n  comment }\r\nobject B: T\r\nend\r\n"
+         "object A: T\r\n  X = 2\r\nend\r\n"},
+        {"the comment of an object no longer saved goes; a header before a namespace line stays",
+         "// Head\nNAMESPACE PUBLIC Ns\n// gone\nobject Ns/Old : T end\n// kept\nobject Ns/New : T end\n",
+         "object Ns/New: T\r\nend\r\n", "// Head\r\n// kept\r\nobject Ns/New: T\r\nend\r\n"},
+        {"nested objects take no comment", "// on A\nobject A : T C = object : U end end\n",
+         "object A: T\r\n  C = object: U\r\n  end\r\nend\r\n",
+         "// on A\r\nobject A: T\r\n  C = object: U\r\n  end\r\nend\r\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QDLTextWithKeptComments(c.Previous, c.Saved), c.Expected) << c.Name;
+}
+
+TEST_F(QDLSaveFilesTest, SavingANamespaceAgainKeepsTheHandWrittenComments) {
+    ASSERT_TRUE(Load("NAMESPACE PUBLIC Ns\n"
+                     "object A : TSaveFileThing Count = 1 Group = 'g' end\n"
+                     "object B : TSaveFileThing Count = 2 Group = 'g' end"))
+        << FMessage;
+    const std::string hand = "// The placed objects of the map.\n// Second line.\nobject Ns/A : TSaveFileThing\n"
+                             "  Count = 1\nend\n// B, east.\nobject Ns/B : TSaveFileThing Count = 2 end\n";
+    MakeFile(P("g.qdl"), hand);
+    auto group = [](TSuperXalObject* o, const std::string&) { return GetStrProp(o, "Group"); };
+    EXPECT_TRUE(FSaver->SaveNamespaceByFile(FDir.string(), "Ns", nullptr, "qdl", group));
+    const auto lines = SplitCRLF(ReadFile(P("g.qdl")));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "// The placed objects of the map.");
+    EXPECT_EQ(lines[1], "// Second line.");
+    EXPECT_EQ(lines[2], "// B, east.");
+    EXPECT_EQ(lines[3], "object Ns/B: TSaveFileThing");
+    EXPECT_EQ(ReadFile(P("NOCVS/BAK/g.qdl")), hand);
+    // Saved a second time, the comments are not doubled.
+    const std::string once = ReadFile(P("g.qdl"));
+    EXPECT_TRUE(FSaver->SaveNamespaceByFile(FDir.string(), "Ns", nullptr, "qdl", group));
+    EXPECT_EQ(ReadFile(P("g.qdl")), once);
+    Reset();
+    ASSERT_TRUE(Load(once)) << FMessage;
+    EXPECT_EQ(GetOrdProp(FDb->FindObject("Ns/B"), "Count"), 2);
 }
 
 TEST_F(QDLSaveFilesTest, FailedRotationAsksBeforeSaving) {

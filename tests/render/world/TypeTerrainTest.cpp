@@ -1,6 +1,7 @@
 // Terrain types: the type map, its saving, the transition alphas, the caches each type makes for a
 // lightmap portion, and the lightmap that keeps them per portion with its opacity bitmap.
 #include <cstring>
+#include <filesystem>
 
 #include "app/graphics/OptionGraphic_Config.h"
 #include "foundation/text/NewStringList.h"
@@ -282,19 +283,17 @@ TEST_F(TypeCachesTest, TypesMakeTheirFourCachesAndTheLightmapKeepsThemPerPortion
     EXPECT_EQ(d->Type(1)->LandCache(nullptr)->GetRefCount(), before) << "the portions' references are given back";
 }
 
-// The opacity companion of a lightmap: made blank at the light's size when missing, never
-// replaced when present, and a damaged one (a write cut short) rebuilt, its bytes kept aside.
-TEST_F(TypeTerrainTest, LightmapOpacityIsMadeWhenMissingAndKeptOtherwise) {
+// The opacity companion of a lightmap: a painted one is read, never replaced; a missing one is
+// made blank at the light's size and not written into the data tree; a damaged one (a write cut
+// short) is moved aside and a blank one serves.
+TEST_F(TypeTerrainTest, LightmapOpacityIsReadWhenPresentAndNeverWrittenIntoTheTree) {
     std::vector<TBitmapRGB> light(32 * 16, TBitmapRGB{90, 90, 90});
     WriteBitmap("Data/L/Lumiere.bmp", 32, 16, light);
     TBigTexTerrain terrain;
     terrain.WorldSize = 1000;
     EXPECT_EQ(TLightMapOfGameWorldNewDalle3D::OpacityFileName("Data\\L\\Lumiere.bmp"), "Data\\L\\Lumiere$Opacity.bmp");
     XalFree(TLightMapOfGameWorldNewDalle3D::Create(terrain, "Data\\L\\Lumiere.bmp", false, {}));
-    TBitmapImage made;
-    made.LoadFromFile(Path("Data/L/Lumiere$Opacity.bmp"));
-    EXPECT_EQ(made.Width(), 32);
-    EXPECT_EQ(made.Height(), 16);
+    EXPECT_FALSE(std::filesystem::exists(Path("Data/L/Lumiere$Opacity.bmp")));
 
     WriteBitmap("Data/L/Autre.bmp", 16, 16, std::vector<TBitmapRGB>(256, TBitmapRGB{1, 2, 3}));
     WriteBitmap("Data/L/Autre$Opacity.bmp", 4, 4, std::vector<TBitmapRGB>(16, TBitmapRGB{200, 0, 0}));
@@ -305,9 +304,7 @@ TEST_F(TypeTerrainTest, LightmapOpacityIsMadeWhenMissingAndKeptOtherwise) {
     WriteBytes("Data/L/Autre$Opacity.bmp", painted.substr(0, 30), kOld);
     WriteBitmap("Data/L/Autre.bmp", 16, 16, std::vector<TBitmapRGB>(256, TBitmapRGB{1, 2, 4}), kOld + 60);
     XalFree(TLightMapOfGameWorldNewDalle3D::Create(terrain, "Data\\L\\Autre.bmp", false, {}));
-    TBitmapImage rebuilt;
-    rebuilt.LoadFromFile(Path("Data/L/Autre$Opacity.bmp"));
-    EXPECT_EQ(rebuilt.Width(), 16);
+    EXPECT_FALSE(std::filesystem::exists(Path("Data/L/Autre$Opacity.bmp")));
     EXPECT_EQ(Read("Data/L/Autre$Opacity.bmp.illisible"), painted.substr(0, 30));
 }
 
