@@ -3,8 +3,14 @@
 // box is printed, so nothing waits at a box nobody sees on a virtual display.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <string>
+#include <thread>
 
+#include <unistd.h>
+
+#include "platform/Application.h"
 #include "platform/Dialog.h"
 #include "platform/TempFolder.h"
 
@@ -50,4 +56,32 @@ TEST(DialogOnDisplay, OnlyTheAttendedGameWithoutAPolicyWaitsForAnAnswer) {
     EXPECT_NE(printed.find("[dialog] Son\nPas de carte\n[dialog answer] Retry\n"), std::string::npos) << printed;
 
     SetAttendedProgram(false);
+}
+
+// A box waiting for a person never keeps the program from ending on SIGTERM: the box closes and
+// the application is terminating.
+TEST(DialogOnDisplay, SigtermClosesAWaitingBox) {
+    if (!HasDisplay()) GTEST_SKIP() << "no display";
+    TScopedEnv policy("VARGANTS_DIALOG_ANSWER", "");
+    Application().Reset();
+    Application().Initialize();
+    TSdlDialogs sdl;
+    TDialogRequest r;
+    r.Icon = TDialogIcon::Information;
+    r.Buttons = TDialogButtons::Ok;
+    r.Caption = "Tournament Editor";
+    r.Text = "[5]  IEditable sauvegardé dans  [Objets3D].";
+    std::thread signaller([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        kill(getpid(), SIGTERM);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    sdl.Show(r);
+    testing::internal::GetCapturedStderr();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    signaller.join();
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_TRUE(Application().Terminated());
+    Application().Reset();
 }
