@@ -256,24 +256,21 @@ TDialogAnswer TSdlDialogs::Show(const TDialogRequest& request) {
     return a;
 }
 
-namespace {
-// The box shown by a child process, while this one watches for SIGINT and SIGTERM: the box's own
-// loop never returns to the program's, so a signal would wait for a person to answer. A signal
-// closes the box (`hit` -1) and leaves the program terminating. SDL's X11 box opens a display
-// connection of its own, so the child needs nothing of the parent's windows.
-int ShowMessageBoxAside(const SDL_MessageBoxData& box, int& hit) {
+// SDL's X11 box (or its zenity) opens a display connection of its own, so the child needs nothing
+// of the parent's windows.
+int RunMessageBoxAside(const std::function<int(int& hit)>& box, int& hit) {
     int fds[2];
-    if (pipe(fds) != 0) return SDL_ShowMessageBox(&box, &hit);
+    if (pipe(fds) != 0) return box(hit);
     const pid_t child = fork();
     if (child < 0) {
         close(fds[0]);
         close(fds[1]);
-        return SDL_ShowMessageBox(&box, &hit);
+        return box(hit);
     }
     if (child == 0) {
         close(fds[0]);
         int out[2] = {-1, -1};
-        out[0] = SDL_ShowMessageBox(&box, &out[1]);
+        out[0] = box(out[1]);
         const ssize_t written = write(fds[1], out, sizeof out);
         _exit(written == ssize_t(sizeof out) ? 0 : 1);
     }
@@ -304,14 +301,11 @@ int ShowMessageBoxAside(const SDL_MessageBoxData& box, int& hit) {
         hit = -1;
         return 0;
     }
-    if (got < sizeof out) {
-        SDL_SetError("the message box's process gave no answer");
-        return -1;
-    }
+    if (got < sizeof out) return -1;  // the child ended without an answer
     hit = out[1];
     return out[0];
 }
-}  // namespace
+
 
 TDialogAnswer TSdlDialogs::Ask(const TDialogRequest& request) {
     if (DialogPolicyFromEnvironment().Set) return FFallback.Choose(request);
@@ -359,7 +353,7 @@ TDialogAnswer TSdlDialogs::Ask(const TDialogRequest& request) {
     box.numbuttons = int(data.size());
     box.buttons = data.data();
     int hit = -1;
-    if (ShowMessageBoxAside(box, hit) != 0) {
+    if (RunMessageBoxAside([&box](int& h) { return SDL_ShowMessageBox(&box, &h); }, hit) != 0) {
         std::fprintf(stderr, "[dialog] not shown: %s\n", SDL_GetError());
         return FFallback.Choose(request);
     }

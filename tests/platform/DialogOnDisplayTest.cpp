@@ -58,29 +58,39 @@ TEST(DialogOnDisplay, OnlyTheAttendedGameWithoutAPolicyWaitsForAnAnswer) {
     SetAttendedProgram(false);
 }
 
-// A box waiting for a person never keeps the program from ending on SIGTERM: the box closes and
-// the application is terminating.
+// A box waiting for a person never keeps the program from ending on SIGTERM: the box (in a child
+// process) is closed and the application is terminating; a box answered gives its answer.
 TEST(DialogOnDisplay, SigtermClosesAWaitingBox) {
-    if (!HasDisplay()) GTEST_SKIP() << "no display";
-    TScopedEnv policy("VARGANTS_DIALOG_ANSWER", "");
     Application().Reset();
     Application().Initialize();
-    TSdlDialogs sdl;
-    TDialogRequest r;
-    r.Icon = TDialogIcon::Information;
-    r.Buttons = TDialogButtons::Ok;
-    r.Caption = "Tournament Editor";
-    r.Text = "[5]  IEditable sauvegardé dans  [Objets3D].";
+    int hit = 0;
+    EXPECT_EQ(RunMessageBoxAside(
+                  [](int& h) {
+                      h = 1;
+                      return 0;
+                  },
+                  hit),
+              0);
+    EXPECT_EQ(hit, 1);
+    EXPECT_FALSE(Application().Terminated());
+
     std::thread signaller([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         kill(getpid(), SIGTERM);
     });
     const auto start = std::chrono::steady_clock::now();
-    testing::internal::CaptureStderr();
-    sdl.Show(r);
-    testing::internal::GetCapturedStderr();
+    // The person who would answer never comes.
+    const int result = RunMessageBoxAside(
+        [](int&) {
+            for (;;) pause();
+            return 0;
+        },
+        hit);
     const auto waited = std::chrono::steady_clock::now() - start;
     signaller.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(hit, -1);
+    EXPECT_GE(waited, std::chrono::milliseconds(250));
     EXPECT_LT(waited, std::chrono::seconds(5));
     EXPECT_TRUE(Application().Terminated());
     Application().Reset();
