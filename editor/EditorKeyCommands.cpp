@@ -4,11 +4,18 @@
 #include "editor/debug/DebugFollowCursor.h"
 #include "editor/debug/DebugStatReset.h"
 #include "editor/form/TournamentEditor.h"
+#include "editor/form/TournamentEditorMainForm.h"
+#include "editor/panels/EditionClipBoard.h"
 #include "editor/video/AviRecorder.h"
 #include "ui/keys/KeyCommandHooks.h"
 
 namespace {
 TAviRecorder* KeyAviRecorder() { return dynamic_cast<TAviRecorder*>(CurrentAviRecorder()); }
+// The editor's clipboard, once its window exists.
+TTournamentEditor_ClipBoard* EditorClipBoard() {
+    TTournamentEditorMainForm* form = TournamentEditorContext().MainForm;
+    return form ? dynamic_cast<TTournamentEditor_ClipBoard*>(form->ClipBoard()) : nullptr;
+}
 }  // namespace
 
 void CreateAviRecorderForKeys() {
@@ -33,6 +40,9 @@ void CreateAviRecorderForKeys() {
     h.TestEffectsReloaded = [] { TDebugFollowCursor::CreateWhenNone(); };
     h.TestEffectParam = []() -> TSuperXalObject* { return TDebugFollowCursor::Find(); };
     h.ToggleEditor = [] { ToggleTournamentEditor(); };
+    // Ctrl+C and Ctrl+V act on the clipboard panels on screen (the Edition tab's).
+    h.ClipboardCopy = [] { CopyInShowingClipBoards(EditorClipBoard()); };
+    h.ClipboardPaste = [] { PasteInShowingClipBoards(EditorClipBoard()); };
     BindBenchmarkKeys();
 }
 
@@ -46,6 +56,8 @@ void ReleaseAviRecorderForKeys() {
     h.TestEffectsReloaded = nullptr;
     h.TestEffectParam = nullptr;
     h.ToggleEditor = nullptr;
+    h.ClipboardCopy = nullptr;
+    h.ClipboardPaste = nullptr;
     ReleaseTournamentEditor();
     if (TAviRecorder* r = KeyAviRecorder()) {
         r->Close();

@@ -4,6 +4,7 @@
 
 #include "editor/SelectionPropertyPanel.h"
 #include "foundation/containers/NewList.h"
+#include "foundation/services/XalLogger.h"
 #include "render/scene/camera/XalViewport.h"
 #include "ui/input/UserInputState.h"
 #include "ui/pick/SurfaceDeSelection.h"
@@ -149,6 +150,22 @@ void TRectangleSelectionHandler_TournamentEditor::RemoveAll(TNewListIIEditable* 
     }
 }
 
+// Each change of the selection told once, with what it holds: what a click or a rectangle took
+// can be read in the log.
+void TRectangleSelectionHandler_TournamentEditor::ReportSelection() const {
+    std::string line = "Editor selection : " + std::to_string(FSelection->CountValid()) + " object(s)";
+    for (int i = 0; i < FSelection->GetCount(); ++i) {
+        IIEditable* e = FSelection->GetEditable(i);
+        if (!e) continue;
+        std::string type;
+        e->GetEditTypeName(type);
+        TD3DVector at{0, 0, 0};
+        e->GetEditPosition(at);
+        line += ", [" + e->GetEditName() + "] " + type + " at " + std::to_string(int(at.x)) + ";" + std::to_string(int(at.y));
+    }
+    SendDebugMessage(line);
+}
+
 void TRectangleSelectionHandler_TournamentEditor::ApplySelection() {
     const int32_t stamp = NextStamp();
     for (int i = 0; i < FSelection->GetCount(); ++i) {
@@ -166,7 +183,10 @@ void TRectangleSelectionHandler_TournamentEditor::ApplySelection() {
         FMarked->Remove(e);
         unselected = true;
     }
-    if (unselected || FSelection->GetCount() != FPreviousSelection->GetCount()) ++FSelectionVersion;
+    if (unselected || FSelection->GetCount() != FPreviousSelection->GetCount()) {
+        ++FSelectionVersion;
+        ReportSelection();
+    }
     if (!FInspector) return;
     const int count = FSelection->CountValid();
     if (count == 1) {

@@ -53,6 +53,7 @@ public:
     // Removes from a the objects b holds.
     void RemoveAll(TNewListIIEditable* a, TNewList* b);
     void ApplySelection();
+    void ReportSelection() const;
     void ApplyHighlight();
 
 private:

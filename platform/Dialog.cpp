@@ -2,9 +2,16 @@
 
 #include <SDL.h>
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/TerminatingSignal.h"
 #include "platform/TextCase.h"
 #include "platform/forms/FormService.h"
 
@@ -249,6 +256,57 @@ TDialogAnswer TSdlDialogs::Show(const TDialogRequest& request) {
     return a;
 }
 
+// SDL's X11 box (or its zenity) opens a display connection of its own, so the child needs nothing
+// of the parent's windows.
+int RunMessageBoxAside(const std::function<int(int& hit)>& box, int& hit) {
+    int fds[2];
+    if (pipe(fds) != 0) return box(hit);
+    const pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return box(hit);
+    }
+    if (child == 0) {
+        close(fds[0]);
+        int out[2] = {-1, -1};
+        out[0] = box(out[1]);
+        const ssize_t written = write(fds[1], out, sizeof out);
+        _exit(written == ssize_t(sizeof out) ? 0 : 1);
+    }
+    close(fds[1]);
+    int out[2] = {-1, -1};
+    size_t got = 0;
+    bool signalled = false;
+    while (got < sizeof out) {
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = poll(&p, 1, 50);
+        if (ready > 0) {
+            const ssize_t n = read(fds[0], reinterpret_cast<char*>(out) + got, sizeof out - got);
+            if (n <= 0) break;  // the child ended without an answer
+            got += size_t(n);
+        } else if (ready < 0 && errno != EINTR) {
+            break;
+        }
+        if (got < sizeof out && TakeTerminatingSignal()) {
+            signalled = true;
+            kill(child, SIGKILL);
+            break;
+        }
+    }
+    close(fds[0]);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    if (signalled) {
+        hit = -1;
+        return 0;
+    }
+    if (got < sizeof out) return -1;  // the child ended without an answer
+    hit = out[1];
+    return out[0];
+}
+
+
 TDialogAnswer TSdlDialogs::Ask(const TDialogRequest& request) {
     if (DialogPolicyFromEnvironment().Set) return FFallback.Choose(request);
     struct TButton {
@@ -295,7 +353,7 @@ TDialogAnswer TSdlDialogs::Ask(const TDialogRequest& request) {
     box.numbuttons = int(data.size());
     box.buttons = data.data();
     int hit = -1;
-    if (SDL_ShowMessageBox(&box, &hit) != 0) {
+    if (RunMessageBoxAside([&box](int& h) { return SDL_ShowMessageBox(&box, &h); }, hit) != 0) {
         std::fprintf(stderr, "[dialog] not shown: %s\n", SDL_GetError());
         return FFallback.Choose(request);
     }

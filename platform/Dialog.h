@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -122,6 +123,12 @@ private:
 // every box to it while VARGANTS_DIALOG_ANSWER names a policy. The text of a box shown goes to
 // stderr too, for whoever started the program from a terminal. Input boxes are forms drawn by
 // the form service.
+// Runs `box` (shows a message box, answers 0 or an error, and the button hit) in a child process
+// while this one watches for SIGINT and SIGTERM: a box's own loop never returns to the program's,
+// so a signal would wait for a person to answer. A signal closes the box (`hit` -1, answer 0) and
+// leaves the application terminating; -1 when the child gave no answer.
+int RunMessageBoxAside(const std::function<int(int& hit)>& box, int& hit);
+
 class TSdlDialogs : public TDialogService {
 public:
     TDialogAnswer Show(const TDialogRequest& request) override;

@@ -104,8 +104,10 @@ void LogSavedObjects(const std::string& folder) {
         u->GetPosition(p);
         std::string type;
         e->GetEditTypeName(type);
+        TD3DVector scale{1, 1, 1};
+        e->GetEditScale(scale);
         lines.push_back("Editor save : object " + u->ClassName() + " [" + e->GetEditName() + "] type " + type + " at " +
-                        VecToText(p));
+                        VecToText(p) + " scale " + VecToText(scale));
     }
     SendDebugMessage("Editor save : " + std::to_string(lines.size()) + " editable object(s) into " + folder);
     for (const std::string& l : lines) SendDebugMessage(l);

@@ -22,7 +22,7 @@ void BuildLayerTypeControls(forms::TGroupBox& group) {
 
 TfmTournamentEditorVisibilityForm::TfmTournamentEditorVisibilityForm()
     : forms::TForm("TournamentEditorVisibilityForm", "Visibilité") {
-    Width = 420;
+    Width = 560;  // five "Calque N" boxes a row, whole
     Height = 200;
     BuildNumberedLayerControls(CalquesNumerotesGB);
     BuildLayerTypeControls(CalquesTypeObjetGB);

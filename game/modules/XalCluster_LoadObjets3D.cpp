@@ -5,6 +5,7 @@
 #include "effects/mapeffects/LoadEffetMap.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/object/XalException.h"
+#include "foundation/services/CFFlags.h"
 #include "foundation/services/XalLogger.h"
 #include "qdl/binary/SavedObjectListManager.h"
 #include "qdl/files/DataFatComponent.h"
@@ -76,9 +77,13 @@ void LoadMapObjets3D(const std::string& folder) {
         TD3DVector p{};
         unit->GetPosition(p);
         std::string type;
-        if (editable) editable->GetEditTypeName(type);
+        TD3DVector scale{1, 1, 1};
+        if (editable) {
+            editable->GetEditTypeName(type);
+            editable->GetEditScale(scale);
+        }
         SendDebugMessage("Map object " + o->ClassName() + " [" + (editable ? editable->GetEditName() : std::string()) +
-                         "] type " + type + " at " + VecToText(p));
+                         "] type " + type + " at " + VecToText(p) + " scale " + VecToText(scale));
     }
 }
 
@@ -173,9 +178,21 @@ void LoadChoicesEffetMaps(TXalCluster& module) {
         LoadEffetMapFolder(loader, e.Folder, e.Name);
 }
 
+// A map loaded under the open editor stays in its marker form: its scripts (the match, its end
+// rule, what replays the map) wait for a load in game mode, else the match would play and reload
+// the map under the editor, throwing the edits away.
+bool EditorIsOpen() {
+    const TCFFlags* f = CFFlags();
+    return f && f->FEditor;
+}
+
 void LaunchEffetMapMains(TXalCluster&) {
     TLoadEffetMap* loader = EffetMapLoader();
     if (!loader) return;
+    if (EditorIsOpen()) {
+        SendDebugMessage("Map scripts : not launched, the tournament editor is open (the map stays as its markers)");
+        return;
+    }
     TNewList* mains = loader->ListMains();
     // A joiner's scripts make no units: the host's make them and the joiner gets copies.
     loader->MainsAsCopies = SessionIsJoiner();

@@ -95,19 +95,54 @@ bool TFormOverlay::AttachToMainWindow() {
 
 bool TFormOverlay::Attached() const { return FGui != nullptr; }
 
+bool TFormOverlay::IsOverForm(float x, float y) const {
+    for (const TRect& r : FFormRects)
+        if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom) return true;
+    return false;
+}
+
 bool TFormOverlay::TakeEvent(const void* sdlEvent) {
     if (!FGui || !sdlEvent || FForms.empty()) return false;
     const auto& e = *static_cast<const SDL_Event*>(sdlEvent);
+    // ImGui's capture speaks of where the pointer was at the last frame (an open list drawn
+    // beyond its form included); a pointer elsewhere now goes by the forms' rectangles alone.
+    const auto SamePoint = [this](int x, int y) { return float(x) == FFramePointerX && float(y) == FFramePointerY; };
     return FGui->With([&] {
         ImGui_ImplSDL2_ProcessEvent(&e);
         const ImGuiIO& io = ImGui::GetIO();
         switch (e.type) {
-            case SDL_MOUSEMOTION:
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-            case SDL_MOUSEWHEEL:
-                // Decided by the last frame: the pointer was over a form or a form holds the button.
+            case SDL_MOUSEBUTTONDOWN: {
+                // ImGui decides its capture at its next frame: a press that comes with the move
+                // onto a form would reach the game too, so the forms' rectangles decide as well.
+                const auto bit = static_cast<uint32_t>(SDL_BUTTON(e.button.button));
+                const bool taken = (io.WantCaptureMouse && SamePoint(e.button.x, e.button.y)) ||
+                                   IsOverForm(float(e.button.x), float(e.button.y));
+                if (taken) FButtonsTaken |= bit;
+                else FButtonsOfGame |= bit;
+                return taken;
+            }
+            case SDL_MOUSEBUTTONUP: {
+                const auto bit = static_cast<uint32_t>(SDL_BUTTON(e.button.button));
+                if (FButtonsOfGame & bit) {
+                    FButtonsOfGame &= ~bit;
+                    return false;
+                }
+                if (FButtonsTaken & bit) {
+                    FButtonsTaken &= ~bit;
+                    return true;
+                }
                 return io.WantCaptureMouse;
+            }
+            case SDL_MOUSEMOTION:
+                // A drag the game began follows the pointer over the forms too.
+                if (FButtonsOfGame) return false;
+                return FButtonsTaken != 0 || (io.WantCaptureMouse && SamePoint(e.motion.x, e.motion.y)) ||
+                       IsOverForm(float(e.motion.x), float(e.motion.y));
+            case SDL_MOUSEWHEEL: {
+                int x = 0, y = 0;
+                SDL_GetMouseState(&x, &y);
+                return (io.WantCaptureMouse && SamePoint(x, y)) || IsOverForm(float(x), float(y));
+            }
             case SDL_KEYDOWN:
             case SDL_KEYUP:
             case SDL_TEXTINPUT:
@@ -124,6 +159,7 @@ void TFormOverlay::Draw() {
             ImGui_ImplSDL2_NewFrame();
             ImGui::NewFrame();
             const std::vector<TForm*> forms = FForms;
+            std::vector<TRect> rects;
             for (size_t i = 0; i < forms.size(); ++i) {
                 TForm* f = forms[i];
                 if (!f->Visible()) continue;
@@ -139,9 +175,14 @@ void TFormOverlay::Draw() {
                 bool open = true;
                 const ImGuiWindowFlags flags = ImGuiWindowFlags_NoSavedSettings | (f->Borderless ? ImGuiWindowFlags_NoDecoration : 0);
                 if (ImGui::Begin(title.c_str(), &open, flags)) DrawFormControls(*f, FActions);
+                const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+                rects.push_back({at.x, at.y, at.x + size.x, at.y + size.y});
                 ImGui::End();
                 if (!open) FActions.push_back([f] { f->Close(); });
             }
+            FFormRects = std::move(rects);
+            FFramePointerX = ImGui::GetIO().MousePos.x;
+            FFramePointerY = ImGui::GetIO().MousePos.y;
             ImGui::Render();
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
             return 0;

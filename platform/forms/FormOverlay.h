@@ -36,8 +36,12 @@ public:
     // once its device draws there); false without either.
     bool AttachToMainWindow();
 
-    // An SDL event of the game's window, seen before the game: true when a form takes it.
+    // An SDL event of the game's window, seen before the game: true when a form takes it. A press
+    // over a form is the form's even when it comes in the frame the pointer reached it, and a
+    // release goes where its press went, so the game never sees half a click.
     bool TakeEvent(const void* sdlEvent);
+    // Whether a point of the window lies on a form drawn in the last frame.
+    bool IsOverForm(float x, float y) const;
     // One frame: the forms drawn over what the window holds, then what their controls queued.
     void Draw();
     // Runs what the controls queued (Draw does it; tests and headless runs call it).
@@ -53,6 +57,13 @@ private:
     struct TGui;
     std::unique_ptr<TGui> FGui;
     std::vector<TForm*> FForms;
+    struct TRect {
+        float Left, Top, Right, Bottom;
+    };
+    std::vector<TRect> FFormRects;  // the forms' windows as the last frame drew them
+    uint32_t FButtonsTaken = 0;     // buttons pressed on a form, by SDL button bit
+    uint32_t FButtonsOfGame = 0;    // buttons pressed on the game
+    float FFramePointerX = -1, FFramePointerY = -1;  // the pointer where the last frame saw it
     std::vector<std::function<void()>> FActions;
     int64_t FFrames = 0;
     bool FInstalled = false;

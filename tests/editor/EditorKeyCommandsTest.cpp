@@ -27,7 +27,9 @@ TEST(EditorKeyCommands, RecorderProfilerAndFollowerAnswerTheKeysUntilReleased) {
     EXPECT_EQ(CurrentAviRecorder(), recorder);
     TKeyCommandHooks& h = KeyCommandHooks();
     ASSERT_TRUE(h.IsRecording && h.StartRecording && h.StopRecording && h.ToggleRecordingPause && h.StartProfiler &&
-                h.TestEffectsReloaded);
+                h.TestEffectsReloaded && h.ClipboardCopy && h.ClipboardPaste);
+    h.ClipboardCopy();  // no editor window yet: nothing to copy or paste
+    h.ClipboardPaste();
     EXPECT_FALSE(h.IsRecording());
     h.ToggleRecordingPause();
     EXPECT_TRUE(recorder->IsPaused());
@@ -57,7 +59,8 @@ TEST(EditorKeyCommands, RecorderProfilerAndFollowerAnswerTheKeysUntilReleased) {
 
     ReleaseAviRecorderForKeys();
     EXPECT_EQ(CurrentAviRecorder(), nullptr);
-    EXPECT_FALSE(h.IsRecording || h.StartRecording || h.StartProfiler || h.TestEffectsReloaded);
+    EXPECT_FALSE(h.IsRecording || h.StartRecording || h.StartProfiler || h.TestEffectsReloaded || h.ClipboardCopy ||
+                 h.ClipboardPaste);
 
     XalFree(db);
     XalFree(tasks);

@@ -14,6 +14,7 @@
 #include "effects/types/TypeWarrior.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/memory/XalGC.h"
+#include "foundation/services/CFFlags.h"
 #include "platform/input/InputState.h"
 #include "render/scene/camera/SuperCameraNavigator.h"
 #include "render/scene/camera/XalViewport.h"
@@ -287,4 +288,28 @@ TEST_F(EditorSelection, SelectAllAndClearAll) {
     EXPECT_GT(Handler->GetSelectionVersion(), v);
     State(TD3DVector{5, 5, 0}, false, 0);
     EXPECT_EQ(Selected(), "");
+}
+
+// Decors and markers: types without a soldier's data, taken by a click or a rectangle only while
+// the editor is open.
+TEST_F(EditorSelection, ObjectsWithoutSoldierDataAreTakenWhileTheEditorIsOpen) {
+    auto* flags = XalNew<TCFFlags>();
+    Type->SoldatCarac = nullptr;
+    struct TRow {
+        bool editorOpen;
+        int from, to;
+        const char* after;
+    };
+    const TRow rows[] = {{false, 1, 1, ""}, {false, 0, 2, ""}, {true, 1, 1, "B"}, {true, 0, 2, "ABC"}};
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(std::string(row.editorOpen ? "open " : "closed ") + std::to_string(row.from) + "-" +
+                     std::to_string(row.to));
+        flags->FEditor = row.editorOpen;
+        Select("");
+        DragOver(row.from, row.to, 0);
+        State(TD3DVector{5, 5, 0}, false, 0);
+        EXPECT_EQ(Selected(), row.after);
+    }
+    Type->SoldatCarac = Carac;
+    XalFree(flags);
 }

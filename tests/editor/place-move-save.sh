@@ -1,8 +1,10 @@
 #!/bin/sh
 # place-move-save.sh VARGANTS SOURCE: the tournament editor driven by tools/editor/place-move-save.txt
-# on a copy of the demo data (run it under cmake/with-temp-home.sh): a tree created, dragged about
-# two cases and saved into the duel map's Objets3D; then a run without that script loads the map again
-# and lists the same objects, the tree where it was dragged. Headless on the null device, or on
+# on a copy of the demo data (run it under cmake/with-temp-home.sh), with the mouse and keys alone:
+# two trees created; the first taken again by a click and dragged about two cases, the second taken
+# by a rectangle, scaled, copied and pasted; all saved into the duel map's Objets3D, while the duel
+# never starts nor ends under the editor. Then a run without that script loads the map again and
+# lists the same objects, each where it was left and at its scale. Headless on the null device, or on
 # OpenGL when a display is there (xvfb-run); a picture after each step either way (KEEP_SHOTS=DIR
 # keeps them for a look).
 set -u
@@ -57,25 +59,41 @@ keep() {
     mkdir -p "$KEEP_SHOTS" && for f in "$shots"/Scene_3D_Principale*.tga; do cp "$f" "$KEEP_SHOTS/$1-$(basename "$f")"; done
 }
 
-# ---- placed, moved, saved ----
+# ---- placed, selected, moved, scaled, pasted, saved ----
 rm -f "$shots"/Scene_3D_Principale*.tga
 # The script ends the run itself (the turn limit only guards against a script that would not).
-run -QuitAfterTurns=200 -InputScript="$source/tools/editor/place-move-save.txt"
+run -QuitAfterTurns=600 -InputScript="$source/tools/editor/place-move-save.txt"
 expect "Tournament editor : shown"
-expect "Input script : frame 48 : quit"
+expect "Input script : frame 400 : quit"
 ! grep -q "Input script : .* failed: " "$log" || fail "$(grep "Input script : .* failed: " "$log")"
-created=$(sed -n 's/.*Editor creation : \[[^]]*\] type Decors\/Arbre at \([-0-9.]*\);\([-0-9.]*\);.*/\1 \2/p' "$log" | head -1)
-[ -n "$created" ] || fail "no tree created by the right click"
-# The tree is seen with its mesh at its type's scale (under the fog of war a decor of the neutral
-# camp once stood unseen, and the editor's scale of 1 replaced the type's 150), as are the map's
-# own decors; the box models are the data's.
+# The map stays as its markers: its scripts never run, so the duel neither starts nor ends, and
+# nothing loads the map again over the edits.
+expect "Map scripts : not launched, the tournament editor is open"
+! grep -q "main script(s) launched" "$log" || fail "the map's scripts ran under the editor"
+! grep -q "Victoire de\|Execute EffetMap/Match/Termine" "$log" || fail "the duel ended under the editor: $(grep "Victoire de\|Execute EffetMap/Match/Termine" "$log" | head -1)"
+[ "$(grep -c "Map objects : " "$log")" -eq 1 ] || fail "the map was loaded again under the editor"
+created() { sed -n 's/.*Editor creation : \[[^]]*\] type Decors\/Arbre at \([-0-9.]*\);\([-0-9.]*\);.*/\1 \2/p' "$log" | sed -n "$1p"; }
+first=$(created 1) second=$(created 2)
+[ -n "$first" ] && [ -n "$second" ] || fail "not two trees created by the right clicks"
+# The trees are seen with their mesh at their type's scale (under the fog of war a decor of the
+# neutral camp once stood unseen, and the editor's scale of 1 replaced the type's 150), as are the
+# map's own decors; the box models are the data's.
 grep -q "Editor creation : \[[^]]*\] type Decors/Arbre at .*, its mesh shown at scale 150;150;150" "$log" ||
     fail "the tree placed shows no mesh at its type's scale"
 expect "Decor meshes : 2 of 2 decor(s) shown with their mesh"
 expect "Box models : 4 model(s) from DataLight\\BoundingBox\\BoundingBox.qdl, default BoundingBoxSimple"
 ! grep -q "Pending step : .* : editor hook of decor meshes" "$log" || fail "the decor meshes' row is still pending"
-set -- $created
+set -- $first
 x0=$1 y0=$2
+set -- $second
+x2=$1 y2=$2
+# The selection's log names each object by its place, in whole units.
+selected() { echo "Editor selection : 1 object(s), [] Decors/Arbre at ${1%.*};${2%.*}"; }
+# Taken again after the second tree was placed: the first by the click, then, after the drag, the
+# second by the rectangle.
+sed -n '/Editor creation : /,$p' "$log" | sed '1,/Editor creation : /d' |
+    grep -q -F "$(selected "$x0" "$y0")" || fail "the click did not select the first tree again"
+sed -n '/Editor drag : /,$p' "$log" | grep -q -F "$(selected "$x2" "$y2")" || fail "the rectangle did not select the second tree"
 moved=$(sed -n 's/.*Editor drag : 1 object(s) moved by \([-0-9.]*\);\([-0-9.]*\);.*, \[[^]]*\] now at \([-0-9.]*\);\([-0-9.]*\);.*/\1 \2 \3 \4/p' "$log" | tail -1)
 [ -n "$moved" ] || fail "the right drag did not move the tree"
 set -- $moved
@@ -87,28 +105,39 @@ awk -v x0="$x0" -v y0="$y0" -v dx="$dx" -v dy="$dy" -v x1="$x1" -v y1="$y1" 'BEG
     ex = x1 - (x0 + dx); ey = y1 - (y0 + dy)
     ok = d >= 1.25 * 680 && d <= 2.75 * 680 && cx == int(cx) && cy == int(cy) && ex * ex <= 340 * 340 && ey * ey <= 340 * 340
     exit !ok }' || fail "the tree went from $x0 $y0 by $dx $dy to $x1 $y1: not a two-case drag onto a case's centre"
-expect "Input script : frame 37 : click \"Tournament Editor\" \"Enregistrer\""
+expect "Input script : frame 55 : click \"Tournament Editor\" \"Enregistrer\""
 saved=$(sed -n 's/.*Editor save : \([0-9]*\) editable object(s) into .*/\1/p' "$log" | tail -1)
-[ "$saved" = 5 ] || fail "the save listed ${saved:-no} object(s), not the map's four and the tree"
-grep -q -F "] type Decors/Arbre at $x1;$y1;" "$log" || fail "the tree was not saved where it was dragged"
+[ "$saved" = 7 ] || fail "the save listed ${saved:-no} object(s), not the map's four, the two trees and the copy"
 grep -q -i "IEditable sauvegard" "$log" || fail "no save report"
 grep -q -r -F "TypeWarrior/Decors/Arbre" "$objects" || fail "no tree record in $objects"
 head -n 1 "$objects/Objets3D.qdl" | grep -q -F "// The duel map's placed objects" ||
     fail "the save dropped the head comments of Objets3D.qdl"
 sed -n 's/.*Editor save : object \(.*\)/\1/p' "$log" | sort > "$work/saved"
+# The first tree where it was dragged, at its type's scale (the editor's 1); the second and its
+# pasted copy where the second was placed, 1.2 times bigger.
+[ "$(grep -c -F "type Decors/Arbre at $x1;$y1;" "$work/saved")" = 1 ] &&
+    grep -F "type Decors/Arbre at $x1;$y1;" "$work/saved" | grep -q " scale 1;1;1$" ||
+    fail "the first tree was not saved where it was dragged, at its scale: $(cat "$work/saved")"
+[ "$(grep -c -F "type Decors/Arbre at $x2;$y2;" "$work/saved")" = 2 ] &&
+    [ "$(grep -F "type Decors/Arbre at $x2;$y2;" "$work/saved" | grep -c " scale 1.2;1.2;1.2$")" = 2 ] ||
+    fail "the second tree and its copy were not saved where it was placed, 1.2 times bigger: $(cat "$work/saved")"
 [ "$(pictures)" -eq 3 ] || fail "$(pictures) picture(s) of the three asked"
 keep placed
 
 # ---- the map loaded again, without the script ----
 rm -f "$shots"/Scene_3D_Principale*.tga
-printf '5 key down Snapshot\n6 key up Snapshot\n' > "$work/shot.txt"
-run -QuitAfterTurns=10 -InputScript="$work/shot.txt"
-expect "Map objects : 5 object(s) from "
-expect "Decor meshes : 3 of 3 decor(s) shown with their mesh"
+# A rectangle about where the first tree was dragged takes it again, loaded this time.
+printf '2 move 840 520\n3 button down Left 840 520\n5 move 960 640\n6 button up Left 960 640\n8 key down Snapshot\n9 key up Snapshot\n' > "$work/shot.txt"
+run -QuitAfterTurns=14 -InputScript="$work/shot.txt"
+expect "Map objects : 7 object(s) from "
+grep -q -F "$(selected "$x1" "$y1")" "$log" || fail "the rectangle did not take the first tree, loaded"
+expect "Decor meshes : 5 of 5 decor(s) shown with their mesh"
 sed -n 's/.*Map object \(.*\)/\1/p' "$log" | sort > "$work/loaded"
 diff "$work/saved" "$work/loaded" > "$work/diff" || fail "the objects loaded are not those saved: $(cat "$work/diff")"
 [ "$(pictures)" -eq 1 ] || fail "no picture of the map loaded again"
 keep reloaded
+echo "the files of $objects:"
+(cd "$objects" && find . -type f | sort)
 echo "saved and loaded:"
 cat "$work/loaded"
 echo "PASS editor place move save"

@@ -3,8 +3,14 @@
 // box is printed, so nothing waits at a box nobody sees on a virtual display.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <string>
+#include <thread>
 
+#include <unistd.h>
+
+#include "platform/Application.h"
 #include "platform/Dialog.h"
 #include "platform/TempFolder.h"
 
@@ -50,4 +56,42 @@ TEST(DialogOnDisplay, OnlyTheAttendedGameWithoutAPolicyWaitsForAnAnswer) {
     EXPECT_NE(printed.find("[dialog] Son\nPas de carte\n[dialog answer] Retry\n"), std::string::npos) << printed;
 
     SetAttendedProgram(false);
+}
+
+// A box waiting for a person never keeps the program from ending on SIGTERM: the box (in a child
+// process) is closed and the application is terminating; a box answered gives its answer.
+TEST(DialogOnDisplay, SigtermClosesAWaitingBox) {
+    Application().Reset();
+    Application().Initialize();
+    int hit = 0;
+    EXPECT_EQ(RunMessageBoxAside(
+                  [](int& h) {
+                      h = 1;
+                      return 0;
+                  },
+                  hit),
+              0);
+    EXPECT_EQ(hit, 1);
+    EXPECT_FALSE(Application().Terminated());
+
+    std::thread signaller([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(getpid(), SIGTERM);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    // The person who would answer never comes.
+    const int result = RunMessageBoxAside(
+        [](int&) {
+            for (;;) pause();
+            return 0;
+        },
+        hit);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    signaller.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(hit, -1);
+    EXPECT_GE(waited, std::chrono::milliseconds(250));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_TRUE(Application().Terminated());
+    Application().Reset();
 }

@@ -5,6 +5,7 @@
 
 #include "effects/types/TypeWarrior.h"
 #include "foundation/containers/NewList.h"
+#include "foundation/services/CFFlags.h"
 #include "app/graphics/XalDirectXResolution.h"
 #include "render/core/XalDirectX8Init.h"
 #include "render/core/RenderCoreContext.h"
@@ -231,11 +232,15 @@ void TSurfaceDeSelectionRectangle2D::CollectSelectable(TNewList* list) {
     TUnitXalList* units = GetUnitXalList();
     if (!helper || !units) return;
     const TD3DVector low = GetMinCorner(), high = GetMaxCorner();
+    // While the editor is open every editable object is taken, decors and markers among them:
+    // their types carry no soldier's data.
+    const TCFFlags* flags = CFFlags();
+    const bool editorOpen = flags && flags->FEditor;
     for (TXalListNode* n = units->Head(); n; n = n->GetNext()) {
         auto* unit = dynamic_cast<TunitBalise*>(n->GetData());
         if (!unit || unit->IsXalDead() || !unit->IsVisible()) continue;
         auto* type = dynamic_cast<TTypeWarrior*>(unit->GetUnitType());
-        if (!type || !type->SoldatCarac || !dynamic_cast<IIEditable*>(unit)) continue;
+        if (!type || (!type->SoldatCarac && !editorOpen) || !dynamic_cast<IIEditable*>(unit)) continue;
         if (helper->IsInScreenRectangle(unit, low, high)) list->Add(unit);
     }
     if (IsClick() && list->GetCount() > 0) {

@@ -23,6 +23,7 @@
 #include "world/floors/PlancherGameWorld.h"
 #include "world/mobiles/Mobile.h"
 #include "world/units/Camp.h"
+#include "world/units/Editable.h"
 #include "world/units/UnitBalise.h"
 
 XAL_IMPLEMENT_CLASS(TDynamicLandPosition)
@@ -127,6 +128,13 @@ TD3DVector THelperSelection::ClampToViewport(const TD3DVector& p) const {
                       std::clamp(p.y, y0, y0 + float(FViewport->dwHeight)), p.z};
 }
 
+namespace {
+bool HasSoldierData(TunitBalise* unit) {
+    auto* type = dynamic_cast<TTypeWarrior*>(unit->GetUnitType());
+    return type && type->SoldatCarac;
+}
+}  // namespace
+
 void THelperSelection::GetSelectionBox(TunitBalise* unit, TD3DVector& centre, TD3DVector& half) {
     TD3DVector position{0, 0, 0};
     unit->GetPosition(position);
@@ -139,6 +147,10 @@ void THelperSelection::GetSelectionBox(TunitBalise* unit, TD3DVector& centre, TD
             half.x += 200;
             half.y += 200;
         }
+    } else if (dynamic_cast<IIEditable*>(unit) && !HasSoldierData(unit)) {
+        // A decor or a marker (no box, no soldier's data) is taken by its editor selection box.
+        centre = VecAdd(position, TD3DVector{0, 0, 250});
+        half = TD3DVector{200, 200, 250};
     } else {
         centre = VecAdd(position, TD3DVector{0, 0, 100});
         half = TD3DVector{50, 50, 100};

@@ -226,3 +226,77 @@ TEST(FormsOnDisplay, OverlayDrawsOverAWindowAndFilteredEventsStayOutOfTheGame) {
     platform::CloseGLWindow(gl);
     platform::Application().Reset();
 }
+
+// A click the pointer makes as it reaches a form (the move and the press in one frame, as a
+// quick hand or a tool sends them) is the form's whole; a press the game took keeps its release,
+// even when the pointer ends over a form.
+TEST(FormsOnDisplay, OverlayKeepsEachClickWholeOnTheSideItWasPressed) {
+    if (!platform::HasDisplay()) GTEST_SKIP() << "no display";
+    platform::Application().Reset();
+    ASSERT_TRUE(platform::Application().CreateMainWindow("Main"));
+    platform::TGLWindow gl;
+    platform::TGLWindowRequest request;
+    request.Caption = "Game";
+    std::string why;
+    ASSERT_TRUE(platform::OpenGLWindow(request, gl, why)) << why;
+    {
+        TFormOverlay overlay;
+        ASSERT_TRUE(overlay.Attach(gl.Window, gl.Context));
+        TForm form("Panels", "Panels");
+        form.FirstLeft = 0;
+        form.FirstTop = 0;
+        form.Width = 200;
+        form.Height = 150;
+        overlay.Show(form);
+        overlay.Install();
+        platform::Application().DrawOverlay();
+        ASSERT_TRUE(overlay.IsOverForm(100, 75));
+        ASSERT_FALSE(overlay.IsOverForm(300, 75));
+
+        int downs = 0, ups = 0;
+        const int handler = platform::Application().AddHandler([&](const platform::TAppMessage& m) {
+            downs += m.Id == platform::kMsgLButtonDown;
+            ups += m.Id == platform::kMsgLButtonUp;
+            return false;
+        });
+        const auto push = [](Uint32 type, int x, int y) {
+            SDL_Event e{};
+            e.type = type;
+            if (type == SDL_MOUSEMOTION) {
+                e.motion.x = x;
+                e.motion.y = y;
+            } else {
+                e.button.button = SDL_BUTTON_LEFT;
+                e.button.x = x;
+                e.button.y = y;
+                e.button.clicks = 1;
+            }
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+        };
+        struct TCase {
+            const char* What;
+            int PressX, ReleaseX;
+            int Downs, Ups;
+        };
+        const TCase cases[] = {
+            {"pressed and released on the form", 100, 100, 0, 0},
+            {"pressed on the game, released over the form", 300, 100, 1, 1},
+            {"pressed on the form, released over the game", 100, 300, 0, 0},
+        };
+        for (const TCase& c : cases) {
+            downs = ups = 0;
+            push(SDL_MOUSEMOTION, c.PressX, 75);
+            push(SDL_MOUSEBUTTONDOWN, c.PressX, 75);
+            push(SDL_MOUSEMOTION, c.ReleaseX, 75);
+            push(SDL_MOUSEBUTTONUP, c.ReleaseX, 75);
+            platform::Application().ProcessMessages();
+            platform::Application().DrawOverlay();
+            EXPECT_EQ(downs, c.Downs) << c.What;
+            EXPECT_EQ(ups, c.Ups) << c.What;
+        }
+        platform::Application().RemoveHandler(handler);
+        overlay.Hide(form);
+    }
+    platform::CloseGLWindow(gl);
+    platform::Application().Reset();
+}
