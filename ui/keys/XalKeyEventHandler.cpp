@@ -604,7 +604,7 @@ void TXalKeyEventHandler::DumpTemplateTable(TXalKey*) {
     table->Dump(lines);
     const std::string folder = KeyCommandOutputFolder();
     FLastOutput = folder + FreeNumberedFileName(folder, "QDLTemplateTable", 4, ".txt");
-    lines->SaveToFile(FLastOutput);
+    lines->SaveToFileIfAllowed(FLastOutput);
     XalFree(lines);
 }
 

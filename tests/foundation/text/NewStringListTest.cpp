@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/containers/NewList.h"
+#include "foundation/services/CFFlags.h"
 #include "foundation/text/NewStringList.h"
 #include "foundation/object/XalTypeInfo.h"
 
@@ -107,6 +108,28 @@ TEST(NewStringList, TextFormAndCrLfRoundTrip) {
     EXPECT_EQ(bytes, "premier\r\nsecond \xC3\xA9\r\n\r\nfin\r\n");
     EXPECT_THROW(back->LoadFromFile(dir / "missing.txt"), EStringListError);
     XalFree(back);
+    XalFree(l);
+}
+
+// Writing when allowed: without flags, or with flags that do not forbid writing on disk.
+TEST(NewStringList, SaveToFileIfAllowedFollowsTheNoWritingSwitch) {
+    TTempDir dir;
+    auto* l = XalNew<TNewStringList>();
+    l->Add("ligne");
+    struct Case {
+        bool Flags, NoWriting, Written;
+    };
+    const Case cases[] = {{false, false, true}, {true, false, true}, {true, true, false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string file = dir / ("list" + std::to_string(n++) + ".txt").c_str();
+        if (!c.Flags && CFFlags()) continue;  // flags another test left stand
+        TCFFlags* flags = c.Flags ? XalNew<TCFFlags>() : nullptr;
+        if (flags) flags->FNoWritingOnDisk = c.NoWriting;
+        EXPECT_EQ(l->SaveToFileIfAllowed(file), c.Written) << file;
+        EXPECT_EQ(std::filesystem::exists(file), c.Written) << file;
+        if (flags) XalFree(flags);
+    }
     XalFree(l);
 }
 
