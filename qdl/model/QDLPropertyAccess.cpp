@@ -57,10 +57,11 @@ TBuiltObject GetPropertyAsValueEx(const TSuperXalObject* o, std::string_view nam
     TXALBBase* made = nullptr;
     if (const TXalPropInfo* p = Published(o, name)) {
         switch (p->Kind) {
-            // Booleans are ordinals like the enumerations: they read back as the integer 0 or 1.
             case TXalPropKind::Integer:
-            case TXalPropKind::Enumeration:
-            case TXalPropKind::Boolean: made = TXALBInteger::CreateValue(int32_t(p->Accessor->GetOrd(o))); break;
+            case TXalPropKind::Enumeration: made = TXALBInteger::CreateValue(int32_t(p->Accessor->GetOrd(o))); break;
+            // Read as what they hold, so that an operation on a member gives what it gives on a literal.
+            case TXalPropKind::Boolean: made = TXALBBoolean::CreateValue(p->Accessor->GetOrd(o) != 0); break;
+            case TXalPropKind::Int64: made = TXALBInt64::CreateValue(p->Accessor->GetOrd(o)); break;
             case TXalPropKind::Single:
             case TXalPropKind::Double: made = TXALBExtended::CreateValue(p->Accessor->GetFloat(o)); break;
             case TXalPropKind::String: made = TXALBString::CreateValue(p->Accessor->GetStr(o)); break;

@@ -106,12 +106,12 @@ TEST_F(TAccessFixture, PropertiesReadAsValues) {
         std::string text;
     };
     const std::vector<TRow> rows = {
-        {"flag", TXALBInteger::StaticClass(), true, "1"},
+        {"flag", TXALBBoolean::StaticClass(), true, "TRUE"},
         {"Int", TXALBInteger::StaticClass(), true, "-4"},
         {"Speed", TXALBInteger::StaticClass(), true, "0"},
         {"Float", TXALBExtended::StaticClass(), true, "0.25"},
         {"Text", TXALBString::StaticClass(), true, "'it''s'"},
-        {"Big", nullptr, false, ""},  // a 64-bit integer is no value a property gives
+        {"Big", TXALBInt64::StaticClass(), true, "-9007199254740993"},
         {"Letter", nullptr, false, ""},
         {"Speeds", nullptr, false, ""},
         {"Var", nullptr, false, ""},
