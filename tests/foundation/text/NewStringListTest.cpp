@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/containers/NewList.h"
 #include "foundation/services/CFFlags.h"
@@ -130,6 +131,18 @@ TEST(NewStringList, SaveToFileIfAllowedFollowsTheNoWritingSwitch) {
         EXPECT_EQ(std::filesystem::exists(file), c.Written) << file;
         if (flags) XalFree(flags);
     }
+    XalFree(l);
+}
+
+// A full list grows by 4 up to 8, by 16 up to 64, then by a quarter of itself.
+TEST(NewStringList, GrowthStepsAboveAndBelow64) {
+    auto* l = XalNew<TNewStringList>();
+    std::vector<int> seen;
+    for (int i = 0; i < 120; ++i) {
+        l->Add("s");
+        if (seen.empty() || seen.back() != l->GetCapacity()) seen.push_back(l->GetCapacity());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{4, 8, 12, 28, 44, 60, 76, 95, 118, 147}));
     XalFree(l);
 }
 
