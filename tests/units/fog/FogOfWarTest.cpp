@@ -215,10 +215,15 @@ TEST_F(FogOfWarTest, TheLocalCampsViewRefreshesTheUnitsOfACaseEnteringIt) {
         u->SetTimeDetected(100);
         EXPECT_FALSE(u->GetMobilePosition()->IsVisible());
     }
-    See(here);
+    // The scanners mark what the camp sees as the program does.
+    auto seen = [this](TunitBalise* u) {
+        auto* p = Fow(u);
+        Rouge->GetVisionQuadTree()->Mark(TMobilePositionGW::GetPositionCellX(p), TMobilePositionGW::GetPositionCellY(p));
+    };
+    seen(here);
     EXPECT_TRUE(here->GetMobilePosition()->IsVisible());
     EXPECT_FALSE(there->GetMobilePosition()->IsVisible());
-    See(there);
+    seen(there);
     EXPECT_TRUE(there->GetMobilePosition()->IsVisible());
 }
 
