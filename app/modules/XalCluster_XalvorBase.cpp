@@ -1,5 +1,6 @@
 #include "app/modules/XalCluster_XalvorBase.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "app/AppClassList.h"
@@ -12,6 +13,7 @@
 #include "app/settings/XalLigneCommandeQDL.h"
 #include "foundation/containers/XalDico.h"
 #include "foundation/math/D3DVector.h"
+#include "foundation/memory/XalGC.h"
 #include "foundation/memory/XalMemMonitor.h"
 #include "foundation/object/EngineSingletons.h"
 #include "foundation/object/XalException.h"
@@ -22,6 +24,7 @@
 #include "foundation/services/XalLogger.h"
 #include "foundation/services/XalOperationCounterManager.h"
 #include "foundation/services/XalProfile.h"
+#include "foundation/text/TextCase.h"
 #include "foundation/text/XalUtils.h"
 #include "platform/Application.h"
 #include "platform/Dialog.h"
@@ -269,6 +272,23 @@ void SetCommandLineDefaults(int variant, const std::vector<std::string>& args, c
     CopyOptionsToGlobals();
 }
 
+namespace {
+// The collectors take the switches -ModeDesalloc set in the flags; a mode other than plain
+// freeing is told on stderr, so a run shows what it asked for (a "gclite" the free-at-once
+// collectors ignore included).
+void ApplyCollectorOptions(TXalLigneCommande& o, const TCFFlags& f) {
+    const std::string mode = SetCollectorSwitches(f.FGCLite, f.FNeverCleanGC, f.FGCAfterLoading);
+    std::string asked;
+    o.GetValue(kModeDesallocOption, asked);
+    if (asked.empty() || XalSameTextAZ(asked, "realfree")) {
+        SendDebugMessage(mode);
+        return;
+    }
+    std::fprintf(stderr, "%s: -ModeDesalloc=%s: %s\n", platform::kProgramTitle, asked.c_str(), mode.c_str());
+    std::fflush(stderr);
+}
+}  // namespace
+
 void CopyOptionsToGlobals() {
     TXalLigneCommande* o = XalLigneCommande();
     if (!o) return;
@@ -278,6 +298,7 @@ void CopyOptionsToGlobals() {
     // Compiled-in scripts are always used.
     o->SetValue(kCompileScriptOption, "1");
     CopyOptionsToFlags(*o, *f);
+    ApplyCollectorOptions(*o, *f);
     gXalAssertLevel = o->GetInt("-assertmode");
     ReadMemCounterSwitch();
     // The video presets ask the option each time: the developer may set it later.

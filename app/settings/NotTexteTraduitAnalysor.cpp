@@ -3,6 +3,8 @@
 #include "foundation/containers/NewDicoEtranger.h"
 #include "foundation/services/CFFlags.h"
 #include "foundation/text/NewStringList.h"
+#include "foundation/services/XalLogger.h"
+#include "platform/Dialog.h"
 #include "platform/FileSystem.h"
 #include "platform/UserStore.h"
 #include "qdl/save/QDLDatabase_Save.h"
@@ -41,7 +43,7 @@ void TNotTexteTraduitAnalysor::Report(const std::string& text) {
     Save();
 }
 
-void TNotTexteTraduitAnalysor::Save() const {
+void TNotTexteTraduitAnalysor::Save() {
     // The list publishes its strings as ContentList: the file loads back as written.
     std::string qdl = "object TexteNonTraduit : TNewStringList\n  ContentList = STRINGLIST[";
     for (int i = 0; i < FList->GetCount(); ++i)
@@ -49,5 +51,12 @@ void TNotTexteTraduitAnalysor::Save() const {
     qdl += "]\nend\n";
     const std::string path = OutputFile();
     platform::CreateFolders(path.substr(0, path.find_last_of('/')));
-    platform::WriteWholeFile(path, qdl);
+    if (platform::WriteWholeFile(path, qdl)) return;
+    const std::string message = "Erreur d\"ecriture du fichier : " + path;
+    if (FToldWriteFailure) {
+        SendDebugMessage(message);
+        return;
+    }
+    FToldWriteFailure = true;
+    platform::ShowMessage(message);
 }

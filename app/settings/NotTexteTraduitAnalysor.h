@@ -25,7 +25,10 @@ public:
     static std::string OutputFile();
 
 private:
-    void Save() const;
+    // A failed write is told once with a message box, as the debug files' own save does; the
+    // texts stay listed, so a later write that succeeds carries them all.
+    void Save();
     TNewStringList* FList = nullptr;
+    bool FToldWriteFailure = false;
     TNewDicoEtranger* FDico = nullptr;
 };

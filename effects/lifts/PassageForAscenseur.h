@@ -20,6 +20,7 @@ public:
 
     void LaunchMontee(TAscenseur* lift, TunitBalise* unit) override;
     void LaunchDescente(TAscenseur* lift, TunitBalise* unit) override;
+    TunitBalise* GetPassageBuilding() override { return Unit; }
 
     // Counted for tests and tools: effects launched through this passage.
     int32_t GetLaunchCount() const { return FLaunches; }

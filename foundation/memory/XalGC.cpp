@@ -69,6 +69,26 @@ void ApplyModeDesalloc(std::string_view value) {
     if (XalSameTextAZ(value, "gclite") && !m.ImmediateFree) m.TransactionsOnLoad = true;
 }
 
+std::string SetCollectorSwitches(bool transactionsOnLoad, bool neverFree, bool collectAfterLoading) {
+    TXalGCModes& m = XalGCModes();
+    m.TransactionsOnLoad = transactionsOnLoad && !m.ImmediateFree;
+    m.NeverFree = neverFree;
+    m.CollectAfterLoading = collectAfterLoading;
+    return DescribeXalGCModes();
+}
+
+std::string DescribeXalGCModes() {
+    const TXalGCModes& m = XalGCModes();
+    std::string text = "XalGC: ";
+    text += m.NoRing ? "no ring, free at once" : m.ImmediateFree ? "rings, free at once" : "deferred release";
+    if (m.TransactionsOnLoad) text += ", transactions on load";
+    if (m.NeverFree) text += ", never free";
+    if (m.CollectAfterLoading) text += ", collect after loading";
+    return text;
+}
+
+void RequestXalGCFlush() { XalGCModes().FlushRequested = true; }
+
 TSuperNewList* TXalAnneauListPointer_ForGC::CreateSlotList() {
     return XalNew<TNewListNoMemCount>(TXalGCCommun::kSlotCapacity);
 }

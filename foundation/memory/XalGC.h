@@ -11,6 +11,7 @@
 // The application drives the collectors each turn through RunXalGCTask, StepXalGCForKillObject
 // and FlushXalGCIfRequested (below).
 
+#include <string>
 #include <string_view>
 
 #include "foundation/object/SuperXalObject.h"
@@ -44,6 +45,15 @@ extern const char* const kXalGCModeImmediate;  // "GCImmediate"
 void SelectXalGCMode(std::string_view word);
 // Applies the value of the -ModeDesalloc option.
 void ApplyModeDesalloc(std::string_view value);
+// Takes the three collector switches the -ModeDesalloc option set in the flags object;
+// transactions on load stay off while the collectors free at once. Returns the line that the
+// start-up log shows for the resulting mode.
+std::string SetCollectorSwitches(bool transactionsOnLoad, bool neverFree, bool collectAfterLoading);
+// The collectors' mode in words: the start-up mode and each switch that is on.
+std::string DescribeXalGCModes();
+// Asks the next step of the task controller to free every slot of TXalGC (a developer command,
+// and the end of a map load when collecting after loading).
+void RequestXalGCFlush();
 
 // ---- the collectors ----
 // The collectors' ring: slot lists that do not report their memory. The items are the waiting

@@ -7,6 +7,7 @@
 #include "foundation/services/XalLogger.h"
 #include "foundation/services/XalProfile.h"
 #include "foundation/containers/XalStBits.h"
+#include "foundation/text/StringNibbleEncoding.h"
 
 namespace {
 void Run(void (*step)()) {
@@ -23,6 +24,7 @@ void CreateEngineSingletons(const TEngineSingletonCreators& upper) {
     Run(upper.Parser);
     TTablePuissance2::Instance();
     TIntegerToNbBitsTable::Instance();
+    if (!TStringNibbleEncoding_Identifier::Instance()) XalNew<TStringNibbleEncoding_Identifier>();
     Run(upper.Loading);
     if (!NonStreambleClassList()) XalNew<TNonStreambleClassList>();
     Run(upper.Saving);

@@ -8,6 +8,7 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/containers/SortedFind.h"
 #include "foundation/object/XalTypeInfo.h"
+#include "foundation/services/CFFlags.h"
 #include "foundation/text/TextCase.h"
 #include "platform/FileSystem.h"
 
@@ -321,6 +322,12 @@ void TNewStringList::SaveToFile(const std::string& name) const {
     // writable, and a link planted at the name is replaced, never followed.
     if (!platform::WriteWholeFile(name, GetText()))
         throw EStringListError("Impossible de sauvegarder le fichier [" + name + "]");
+}
+
+bool TNewStringList::SaveToFileIfAllowed(const std::string& name) const {
+    if (const TCFFlags* flags = CFFlags(); flags && flags->FNoWritingOnDisk) return false;
+    SaveToFile(name);
+    return true;
 }
 
 TNewStringList* TNewStringList::SplitToNewList(std::string_view text, std::string_view separator) {

@@ -117,6 +117,8 @@ public:
     void SaveToStream(std::ostream& stream) const;
     // Creates the folders on the way and makes a read-only file writable first.
     void SaveToFile(const std::string& name) const;
+    // SaveToFile, unless the flags forbid writing on disk (-NoWritingOnDisk); true when written.
+    bool SaveToFileIfAllowed(const std::string& name) const;
 
     // A new list (capacity = this list's capacity) of the objects in order, owned by the caller.
     TNewList* GetObjectList() const;

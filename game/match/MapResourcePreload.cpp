@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "foundation/memory/XalGC.h"
 #include "foundation/text/NewStringList.h"
 #include "foundation/services/XalLogger.h"
 #include "qdl/db/QDLDatabase.h"
@@ -57,6 +58,8 @@ int PreloadMapResources(const std::string& mapFolder) {
         XalFree(files);
     }
     FreeLoadedResources(loaded);
+    // What the load released waits in the collector; "GCAfterLoading" frees it at the next step.
+    if (XalGCModes().CollectAfterLoading) RequestXalGCFlush();
     SendDebugMessage("Ressources de la carte prechargees : " + std::to_string(preloaded));
     return preloaded;
 }

@@ -46,6 +46,7 @@
 #include "world/WorldContext.h"
 #include "world/WorldImports.h"
 #include "world/floors/PlancherGameWorld.h"
+#include "world/mobiles/MobilePositionGeneric.h"
 #include "world/units/Camp.h"
 
 namespace {
@@ -672,7 +673,11 @@ void InstallNetworkPlayImports() {
         SendDebugMessage(why + " : back to the menus");
         if (TXalCluster_InAndOutGame* loop = TXalCluster_InAndOutGame::Global()) loop->QuitToMenu();
     };
-    s.FillParamHooks = [](TParamJeuReseau* params) { params->LocalPlayerId = &SessionLocalPlayerId; };
+    s.FillParamHooks = [](TParamJeuReseau* params) {
+        params->LocalPlayerId = &SessionLocalPlayerId;
+        // Only the local camp's view refreshes what its player sees of the units under the fog.
+        params->OnLocalCampSet = [](TCamp* camp) { camp->InstallVisionHandler(XalNew<TFogOfWarQuadTreeEventHandler>()); };
+    };
     s.PeerGone = &OnPeerGone;
     // The game state carries the host's map objects (decors and markers) as they stand when a
     // joiner asks; its units come as copies through the messages.

@@ -13,6 +13,7 @@
 #include "qdl/loading/XalRessource.h"
 #include "qdl/save/QDLDatabase_Save.h"
 #include "effects/mapeffects/LoadEffetMap.h"
+#include "effects/types/TypeWarrior.h"
 #include "effects/types/UnitTypeHelpers.h"
 #include "render/world/minimap/MinimapManager.h"
 #include "render/world/terrain/GameWorld_NewDalle3DCarac.h"
@@ -283,14 +284,39 @@ std::vector<TSuperXalObject*> EffectMapObjects() {
 }
 
 void GenerateFromKey() {
-    TResourceListGenerator generator;
-    generator.GenerateResourceFiles();
+    TTypeWarriorModeGeneration_RessourcesEnumerationSkullRing* mode =
+        TTypeWarriorModeGeneration_RessourcesEnumerationSkullRing::Ensure();
+    mode->GenerateResourceFiles();
+    const TResourceListGenerator& generator = mode->Generator();
     size_t types = 0;
     for (const auto& round : generator.Rounds()) types += round.size();
     SendDebugMessage("Generation : " + std::to_string(types) + " unit type(s) in " +
                      std::to_string(generator.Rounds().size()) + " round(s), lists written under " + generator.Root());
 }
 }  // namespace
+
+XAL_IMPLEMENT_CLASS(TTypeWarriorModeGeneration_RessourcesEnumerationSkullRing)
+XAL_MARK_INTERNAL(TTypeWarriorModeGeneration_RessourcesEnumerationSkullRing)
+
+TTypeWarriorModeGeneration_RessourcesEnumerationSkullRing* TTypeWarriorModeGeneration_RessourcesEnumerationSkullRing::Global() {
+    return dynamic_cast<TTypeWarriorModeGeneration_RessourcesEnumerationSkullRing*>(
+        TTypeWarriorModeGeneration_RessourcesEnumeration::Global());
+}
+
+TTypeWarriorModeGeneration_RessourcesEnumerationSkullRing* TTypeWarriorModeGeneration_RessourcesEnumerationSkullRing::Ensure() {
+    if (auto* mode = Global()) return mode;
+    // A plain mode object in the base's slot gives way to the game's.
+    XalFree(TTypeWarriorModeGeneration_RessourcesEnumeration::Global());
+    return XalNew<TTypeWarriorModeGeneration_RessourcesEnumerationSkullRing>();
+}
+
+void TTypeWarriorModeGeneration_RessourcesEnumerationSkullRing::GenerateResourceFiles() {
+    FGenerator.GenerateResourceFiles();
+}
+
+void TTypeWarriorModeGeneration_RessourcesEnumerationSkullRing::EnumerateType(TTypeWarrior* type) {
+    if (type) FGenerator.EnumerateUnitType(type);
+}
 
 void InstallResourceGeneration() {
     TResourceGenerationSources& s = ResourceGenerationSources();
@@ -306,6 +332,7 @@ void InstallResourceGeneration() {
 }
 
 void UninstallResourceGeneration() {
+    if (auto* mode = TTypeWarriorModeGeneration_RessourcesEnumerationSkullRing::Global()) XalFree(mode);
     ResourceGenerationSources() = TResourceGenerationSources{};
     KeyCommandHooks().GenerateResources = nullptr;
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "effects/types/UnitTypeHelpers.h"
+
 class TSuperXalObject;
 class TXalRessource;
 class TRessourceList;
@@ -71,6 +73,27 @@ private:
     std::vector<std::vector<TSuperXalObject*>> FRounds;
     std::vector<std::string> FRefused;
     bool FAllObjects = false;
+};
+
+// The resource-list generation mode: a singleton made on first use (by the developer key, or at
+// start-up with -modeGeneration, where every unit type that loads gets its list). It stands in
+// the base class's global, which is also its own.
+class TTypeWarriorModeGeneration_RessourcesEnumerationSkullRing
+    : public TTypeWarriorModeGeneration_RessourcesEnumeration {
+    XAL_CLASS(TTypeWarriorModeGeneration_RessourcesEnumerationSkullRing, TTypeWarriorModeGeneration_RessourcesEnumeration)
+public:
+    static TTypeWarriorModeGeneration_RessourcesEnumerationSkullRing* Global();
+    static TTypeWarriorModeGeneration_RessourcesEnumerationSkullRing* Ensure();
+    // Every list of the match, under the output root.
+    void GenerateResourceFiles();
+    // The type's own list (the per-type hook of unit loading in generation mode).
+    void EnumerateType(TTypeWarrior* type) override;
+    // Set only while the all-objects pass runs.
+    bool IsAllObjects() const { return FGenerator.InAllObjectsPass(); }
+    const TResourceListGenerator& Generator() const { return FGenerator; }
+
+private:
+    TResourceListGenerator FGenerator;
 };
 
 // Fills the sources from the match (the world's units, the database's terrain descriptions and

@@ -32,11 +32,47 @@ public:
     double FinalGameTime = -1, FinalRealTime = -1;
 };
 
+// One that asks to step every fourth turn only.
+class TSlowTimedOrder : public TRecordingTimedOrder {
+    XAL_CLASS(TSlowTimedOrder, TRecordingTimedOrder)
+public:
+    void ApplyAvancement(float p) override {
+        TRecordingTimedOrder::ApplyAvancement(p);
+        SetTurnPeriod(4);
+    }
+};
+
 using TimedOrders = LaunchFixture;
 
 }  // namespace
 
 XAL_IMPLEMENT_CLASS(TRecordingTimedOrder)
+XAL_IMPLEMENT_CLASS(TSlowTimedOrder)
+
+// An order that steps every fourth turn steps every turn once at most 0.1 s of it remain.
+TEST_F(TimedOrders, TheLastTenthOfASecondStepsEveryTurn) {
+    auto* o = TOrder_NewEffet_WithTimer::CreateTimed<TSlowTimedOrder>(nullptr, 1.0f, 0);
+    TContainerOrder::StartOrder(o);
+    for (int i = 0; i < 120; ++i) Turn(0.01);
+    ASSERT_EQ(o->Finals, 1);
+    const double start = o->StepTimes.empty() ? 0 : o->StepTimes.front();
+    int slow = 0, fast = 0;
+    for (size_t i = 1; i < o->StepTimes.size(); ++i) {
+        const double gap = o->StepTimes[i] - o->StepTimes[i - 1];
+        const double remaining = 1.0 - (o->StepTimes[i - 1] - start);
+        if (remaining < 0.099) {
+            EXPECT_NEAR(gap, 0.01, 1e-6) << "at " << remaining << " s from the end";
+            ++fast;
+        } else if (remaining > 0.101) {
+            EXPECT_NEAR(gap, 0.04, 1e-6) << "at " << remaining << " s from the end";
+            ++slow;
+        }
+    }
+    EXPECT_GE(slow, 20);
+    EXPECT_GE(fast, 5);
+    o->Kill();
+    Collect();
+}
 
 TEST_F(TimedOrders, ProgressRunsFromZeroBelowOneAndTheFinalStateComesOnce) {
     struct {

@@ -279,11 +279,12 @@ TEST_F(TransformEffects, RotorBladeNeverSettlesOnAWholeTurn) {
         Turn();
         ASSERT_EQ(Running(), 1);
     }
-    // Speeds near a multiple of 360: the target 360 lands on it often.
+    // The speed drifts to twice its target, where a step down and a step up are as likely: with
+    // a target of 180 it wanders about 360 and would land on it again and again.
     TOrder_RotateCommePaleHelico direct;
-    direct.FTarget = 360;
+    direct.FTarget = 180;
     direct.FSpeed = 360;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         direct.Step();
         ASSERT_NE(direct.GetSpeed() % 360, 0);
         ASSERT_GE(direct.GetHeading(), 0);

@@ -292,6 +292,7 @@ void TXalKeyEventHandler::BindDeveloperKeys() {
     DevKey(kCtrlShift + 'C', hook(&H::ToggleHideLand), "Ctrl + shift C: Hide Land3D");
     DevKey(kCtrlShift + 'D', hook(&H::ShowDebugInterface), "Ctrl + shift D: Interface de debug ");
     DevKey(kCtrlShift + 'E', hook(&H::ToggleHideSea), "Ctrl + Shift E: Hide Sea");
+    DevKey(kCtrlShift + 'G', [] { RequestXalGCFlush(); }, "Ctrl + shift G: Vider XalGC");
     DevKey(kCtrlShift + 'I', hook(&H::ToggleRecordingPause), "Ctrl + shift I: Toggle Avi Record Pause");
     DevKey(kCtrlShift + 'J', hook(&H::CycleCameraMode), "Ctrl + shift J: Cycle through camera mode");
     DevKey(kCtrlShift + 'K', command(&T::ToggleRecording), "Ctrl + shift K: Toggle Avi Record");
@@ -603,7 +604,7 @@ void TXalKeyEventHandler::DumpTemplateTable(TXalKey*) {
     table->Dump(lines);
     const std::string folder = KeyCommandOutputFolder();
     FLastOutput = folder + FreeNumberedFileName(folder, "QDLTemplateTable", 4, ".txt");
-    lines->SaveToFile(FLastOutput);
+    lines->SaveToFileIfAllowed(FLastOutput);
     XalFree(lines);
 }
 

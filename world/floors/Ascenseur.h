@@ -80,6 +80,8 @@ class IIAscenseurPassage : public virtual IIXalUnknown {
 public:
     virtual void LaunchMontee(TAscenseur* lift, TunitBalise* unit) = 0;
     virtual void LaunchDescente(TAscenseur* lift, TunitBalise* unit) = 0;
+    // The building the passage belongs to, whose look places the lift's entry and exit.
+    virtual TunitBalise* GetPassageBuilding() { return nullptr; }
 };
 
 // What a lift's animation machine (the units' code makes it) hears from the lift.

@@ -4,6 +4,8 @@
 
 #include "world/WorldContext.h"
 #include "world/cohort/UnitBaliseClick.h"
+#include "world/entries/EntreeDescriptor.h"
+#include "world/floors/Ascenseur.h"
 #include "world/floors/Plancher.h"
 #include "world/floors/PlancherGameWorld.h"
 #include "world/grid/GameWorld.h"
@@ -252,16 +254,35 @@ void TPathControlerWayPathCleaner::Clean(TPathControlerCaseEvaluator* evaluator,
                     break;
                 }
         }
-        // 2. Lift entries and exits belong to the lifts' entry descriptors, which this layer does not
-        // hold: the lift cell's own ends stand for them.
+        // 2. Lift entries and exits: the lift's entry (bottom side) and exit (top side) descriptors
+        // place them where the path crosses them, from the cells two before and two after the lift
+        // cell, near its centre. A lift without its building's look keeps its cell's own ends.
         for (int i = 1; i + 1 < path->Count(); ++i) {
-            auto* lift = dynamic_cast<TPathControlerCaseAscenseur*>(path->Get(i));
-            if (!lift) continue;
-            const bool fromA = path->Get(i - 1)->GetPlancher() == lift->GetFloorA();
-            TD3DVector in = fromA ? lift->GetEndA() : lift->GetEndB(), out = fromA ? lift->GetEndB() : lift->GetEndA();
+            auto* cell = dynamic_cast<TPathControlerCaseAscenseur*>(path->Get(i));
+            if (!cell) continue;
+            TAscenseur* lift = cell->GetAscenseur();
+            TunitBalise* building = lift && lift->Passage ? lift->Passage->GetPassageBuilding() : nullptr;
+            TD3DVector in, out;
+            TPlancher *inFloor, *outFloor;
+            if (building && lift->Entree && lift->Sortie) {
+                const bool fromBottom = path->Get(i - 1)->GetPlancher() == lift->GetPlancherBas();
+                const TD3DVector from = CleanerCentreOf(path, std::max(i - 2, 0));
+                const TD3DVector to = CleanerCentreOf(path, std::min(i + 2, path->Count() - 1));
+                const TD3DVector centre = CleanerCentreOf(path, i);
+                (fromBottom ? lift->Entree : lift->Sortie)->GetCrossingPoint(from, to, centre, building, in);
+                (fromBottom ? lift->Sortie : lift->Entree)->GetCrossingPoint(from, to, centre, building, out);
+                inFloor = fromBottom ? lift->GetPlancherBas() : lift->GetPlancherHaut();
+                outFloor = fromBottom ? lift->GetPlancherHaut() : lift->GetPlancherBas();
+            } else {
+                const bool fromA = path->Get(i - 1)->GetPlancher() == cell->GetFloorA();
+                in = fromA ? cell->GetEndA() : cell->GetEndB();
+                out = fromA ? cell->GetEndB() : cell->GetEndA();
+                inFloor = fromA ? cell->GetFloorA() : cell->GetFloorB();
+                outFloor = fromA ? cell->GetFloorB() : cell->GetFloorA();
+            }
             in.z = out.z = 0;
-            path->InsertPoint(i, in, fromA ? lift->GetFloorA() : lift->GetFloorB());
-            path->InsertPoint(i + 2, out, fromA ? lift->GetFloorB() : lift->GetFloorA());
+            path->InsertPoint(i, in, inFloor);
+            path->InsertPoint(i + 2, out, outFloor);
             i += 2;
         }
         // 3. Straight runs on one floor.

@@ -105,8 +105,11 @@ void TQuadTreeContainer::MarkCellNotify(int32_t x, int32_t y, int32_t originX, i
         bool created = false;
         TQuadTree* c = node->EnsureChild(i, &created);
         if (node->FHalfSize <= 1) {
+            // Told once the cell holds its mark: a handler asking the tree about the cell (the fog
+            // of war does) must find it marked, as the removal is told once the cell is gone.
+            c->MarkCellNotify(x, y, originX, originY, handler);
             if (created && handler) handler->OnCellCreated(originX, originY);
-            return c->MarkCellNotify(x, y, originX, originY, handler);
+            return;
         }
         node = static_cast<TQuadTreeContainer*>(c);
     }

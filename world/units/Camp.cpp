@@ -93,6 +93,11 @@ void TCamp::SetVisionHandler(TQuadTreeEventHandler* h) {
     FVisionHandler = h;
 }
 
+void TCamp::InstallVisionHandler(TQuadTreeEventHandler* h) {
+    SetVisionHandler(h);
+    if (FVision) FVision->SetEventHandler(h);
+}
+
 void TCamp::FreeQuadTrees() {
     if (FVisionHandler && FVision && FVision->GetEventHandler() == FVisionHandler) FVisionHandler = nullptr;
     for (TQuadTreeHead** t : {&FShots, &FEnnemy, &FEnnemyZone, &FVision, &FAlarm, &FCombat}) XalFreeAndNil(*t);

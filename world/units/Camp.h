@@ -84,6 +84,8 @@ public:
     // The vision tree's handler: the camp's until the tree takes it after loading.
     TQuadTreeEventHandler* GetVisionHandler() const { return FVisionHandler; }
     void SetVisionHandler(TQuadTreeEventHandler* h);
+    // Gives the vision tree a handler now (the trees stand already), the camp's as after loading.
+    void InstallVisionHandler(TQuadTreeEventHandler* h);
 
     std::string Nom;
     int DelaiEnnemyQuadTree = 0;

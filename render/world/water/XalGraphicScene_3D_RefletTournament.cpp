@@ -21,7 +21,11 @@
 #include "render/world/water/GameWorld_NewDalle3DOcean.h"
 #include "render/world/water/GameWorld_NewDalle3D_Reflet.h"
 #include "render/world/water/SuperCameraNavigator_Miroir.h"
+#include "render/world/water/PorteXalRepereXFile_FollowPositionCamera.h"
 #include "render/world/water/XalPlan3D.h"
+#include "render/world/water/XalXFileModifior_ChangeRenderState.h"
+#include "render/scene/meshcache/LodContainer.h"
+#include "render/scene/meshcache/NewXalXFile.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalGraphicScene_3D_RefletTournament_Carac)
 void TXalGraphicScene_3D_RefletTournament_Carac::BindProperties(
@@ -170,6 +174,8 @@ void TXalGraphicScene_3D_RefletTournament::Draw(TCalqueIM* layer) {
 void TXalGraphicScene_3D_RefletTournament::Render() {
     FDrawn.clear();
     inherited::Render();
+    if (FSkyHolder && FSkyContainer)
+        FSkyHolder->FollowCamera(FSkyContainer->GetBoundingBoxMin().x, FSkyContainer->GetBoundingBoxMax().x);
     const TOptionGraphic_Config* options = CurrentGraphicDetail();
     const bool more = options && options->RenderMoreInReflection;
     if (FilledMode) {
@@ -251,8 +257,8 @@ void TXalGraphicScene_3D_RefletTournament::LoadWorldFor(const std::string& mapFo
     if (auto* carac = dynamic_cast<TSuperGameWorld_NewDalle3DCarac*>(db ? db->FindObject(worldName) : nullptr))
         FWorld = dynamic_cast<TGameWorld_NewDalle3D_Reflet*>(carac->GetGameWorld_Created());
     if (FPlane) FPlane->SetPlane({0, 0, FWorld ? FWorld->HauteurEau : 0.0f}, kVecZ);
-    // c. The sky's mesh waits for the mesh holders of the arena's models.
-    if (!FCarac->CielASE.empty()) SendDebugMessage("Scene3D_Reflet : ciel [" + FCarac->CielASE + "] non dessine");
+    // c. The sky, drawn without depth, culling or alpha around the mirror camera.
+    if (!FCarac->CielASE.empty()) LoadSky(FCarac->CielASE);
     // d. The bump object: the reflection's picture and the sea's bump map, handed to the sea.
     TDXSurfaceForTextureImDico* textures = TextureDico();
     TDXSurfaceForTextureIm* bumpMap =
@@ -288,10 +294,45 @@ void TXalGraphicScene_3D_RefletTournament::UnloadWorld() {
     inherited::UnloadWorld();
     FWorld = nullptr;
     if (ZIDFog* fog = GetFog()) fog->Actif = false;
+    FreeSky();
     FreeMapObjects();
     FCarac = nullptr;
     if (FBump) FBump->ReleaseRef();
     FBump = nullptr;
+}
+
+void TXalGraphicScene_3D_RefletTournament::LoadSky(const std::string& mesh) {
+    TNewXalXFile_LodContainer_Dico* meshes = TNewXalXFile_LodContainer_Dico::Global();
+    if (!meshes || !CielMultiCalque) return;
+    FSkyModifior = XalNew<TXalXFileModifior_ChangeRenderState>(TXalD3DRenderState_NoAlpha_LVertex_NoCulling_NoZBuffer::GetInstance());
+    FSkyHolder = XalNew<TPorteXalRepereXFile_FollowPositionCamera>(CielMultiCalque, FMirror);
+    FSkyContainer = meshes->GetContainerForLod(mesh, 0, FSkyModifior);
+    TNewXalXFile* asset = nullptr;
+    if (FSkyContainer) {
+        FSkyContainer->AddRef();
+        FSkyContainer->AddDisplayRef();
+        asset = FSkyContainer->GetXFile();
+    }
+    if (!asset) {
+        SendDebugMessage("Scene3D_Reflet : ciel [" + mesh + "] introuvable");
+        return;
+    }
+    FSkyHolder->SetXFile(asset->GetFrameXFile(0));
+    FSkyHolder->SetVisible(true);
+}
+
+void TXalGraphicScene_3D_RefletTournament::FreeSky() {
+    if (FSkyHolder) {
+        FSkyHolder->SetVisible(false);
+        FSkyHolder->SetXFile(nullptr);
+    }
+    XalFreeAndNil(FSkyHolder);
+    if (FSkyContainer) {
+        FSkyContainer->ReleaseDisplayRef();
+        FSkyContainer->ReleaseRef();
+    }
+    FSkyContainer = nullptr;
+    XalFreeAndNil(FSkyModifior);
 }
 
 std::vector<std::string> TXalGraphicScene_3D_RefletTournament::DrawnLayers() const {

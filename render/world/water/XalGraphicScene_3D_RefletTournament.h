@@ -15,9 +15,12 @@ class TCalqueIMTerminal_Identity;
 class TGameWorld_NewDalle3DOcean;
 class TGameWorld_NewDalle3D_Reflet;
 class TMultiCalqueIMArray;
+class TNewXalXFile_LodContainer;
 class TObjetARendreCache;
+class TPorteXalRepereXFile_FollowPositionCamera;
 class TSuperCameraNavigator_Miroir;
 class TXalPlan3D;
+class TXalXFileModifior_ChangeRenderState;
 
 class TXalGraphicScene_3D_RefletTournament_Carac : public TXalGraphicScene_3DCarac {
     XAL_CLASS(TXalGraphicScene_3D_RefletTournament_Carac, TXalGraphicScene_3DCarac)
@@ -80,6 +83,8 @@ public:
     TXalGraphicScene_3D_RefletTournament_Carac* GetDescription() const { return FCarac; }
     TGameWorld_NewDalle3D_Reflet* GetWorld() const { return FWorld; }
     TObjetARendreCache* GetBumpObject() const { return FBump; }
+    // The sky around the mirror camera, while a map with a sky mesh is shown.
+    TPorteXalRepereXFile_FollowPositionCamera* GetSkyHolder() const { return FSkyHolder; }
     int32_t TargetSize() const { return FSize; }
     // Layers drawn by the last Render, by name.
     std::vector<std::string> DrawnLayers() const;
@@ -96,6 +101,8 @@ private:
     static TParts MakeParts(TSuperCameraNavigator* mainCamera, float fieldOfView);
     void Draw(TCalqueIM* layer);
     void FreeMapObjects();
+    void LoadSky(const std::string& mesh);
+    void FreeSky();
 
     TXalViewport* FOwnViewport = nullptr;
     TSuperCameraNavigator_Miroir* FMirror = nullptr;
@@ -106,6 +113,9 @@ private:
     TGameWorld_NewDalle3D_Reflet* FWorld = nullptr;  // the scene's world list owns it
     TObjetARendreCache* FBump = nullptr;  // one reference
     TGameWorld_NewDalle3DOcean* FOcean = nullptr;
+    TXalXFileModifior_ChangeRenderState* FSkyModifior = nullptr;
+    TNewXalXFile_LodContainer* FSkyContainer = nullptr;  // one reference and one display reference
+    TPorteXalRepereXFile_FollowPositionCamera* FSkyHolder = nullptr;
     std::vector<TSuperXalObject*> FMapObjects;
     // The layers the last frame drew, kept by address: a frame copies no name.
     std::vector<const TCalqueIM*> FDrawn;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/memory/XalGC.h"
 #include "foundation/services/FoundationImports.h"
 #include "app/AppClassList.h"
 #include "app/modules/XalCluster_XalvorBase.h"
@@ -145,6 +146,38 @@ TEST_F(EngineOptions, CommandLinesResolveAsTheStartRulesSay) {
         c.Check(*Flags);
         gXalAssertLevel = 999;
     }
+}
+
+// -ModeDesalloc reaches the collectors through the flags; "gclite" only while they defer.
+TEST_F(EngineOptions, ModeDesallocSetsTheCollectorsMode) {
+    struct TCase {
+        const char* StartMode;
+        const char* Value;
+        bool Transactions, NeverFree, AfterLoading;
+    };
+    const TCase cases[] = {
+        {"deferred", "gclite", true, false, false},
+        {"NoGC", "GCLite", false, false, false},
+        {"GCImmediate", "gclite", false, false, false},
+        {"deferred", "NeverCleanGC", false, true, false},
+        {"NoGC", "gcafterloading", false, false, true},
+        {"deferred", "realfree", false, false, false},
+    };
+    const TXalGCModes saved = XalGCModes();
+    // The flags ask the release hooks whether objects are freed at once, as the collectors answer.
+    SetDeferredReleaseHooks([] { return XalGCModes().ImmediateFree; }, nullptr);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.StartMode) + " " + c.Value);
+        XalGCModes() = TXalGCModes{};
+        XalGCModes().NeverFree = XalGCModes().CollectAfterLoading = true;  // an earlier run's switches go
+        SelectXalGCMode(c.StartMode);
+        Resolve({"-directx=1", std::string("-ModeDesalloc=") + c.Value});
+        EXPECT_EQ(XalGCModes().TransactionsOnLoad, c.Transactions);
+        EXPECT_EQ(XalGCModes().NeverFree, c.NeverFree);
+        EXPECT_EQ(XalGCModes().CollectAfterLoading, c.AfterLoading);
+    }
+    SetDeferredReleaseHooks(nullptr, nullptr);
+    XalGCModes() = saved;
 }
 
 TEST_F(EngineOptions, TheDataSingletonsMadeBeforeTheOptionsFollowThemOnceRead) {

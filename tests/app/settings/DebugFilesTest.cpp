@@ -111,4 +111,22 @@ TEST_F(DebugFiles, UntranslatedTextsAreWrittenOnceAndOnlyWithTheSwitch) {
     XalFree(db);
 }
 
+// A write the collector cannot make is told once, and the texts wait for the next one.
+TEST_F(DebugFiles, TheCollectorTellsAFailedWriteOnceAndKeepsItsTexts) {
+    auto* analysor = XalNew<TNotTexteTraduitAnalysor>();
+    Flags->FDetectNotTexteTraduit = true;
+    const std::string out = TNotTexteTraduitAnalysor::OutputFile();
+    ASSERT_TRUE(platform::CreateFolders(out));  // a folder where the file should go
+    analysor->Report("Un");
+    analysor->Report("Deux");
+    ASSERT_EQ(Dialogs.Headless.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Headless.Last().Text, "Erreur d\"ecriture du fichier : " + out);
+    std::filesystem::remove(out);
+    analysor->Report("Trois");
+    const std::string text = Read(out);
+    for (const char* t : {"\"Un\"", "\"Deux\"", "\"Trois\""}) EXPECT_NE(text.find(t), std::string::npos) << t;
+    EXPECT_EQ(Dialogs.Headless.Shown().size(), 1u);
+    XalFree(analysor);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "foundation/services/XalLZO.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/services/XalProfile.h"
+#include "foundation/text/StringNibbleEncoding.h"
 
 namespace {
 std::vector<std::string> gSteps;
@@ -27,7 +28,10 @@ TEST(EngineSingletons, CreatedOnceInOrderWithTheUpperLayersAtTheirPlace) {
         gSteps.push_back("parser");
         EXPECT_NE(XalLogger(), nullptr);
     };
-    upper.Loading = [] { gSteps.push_back("loading"); };
+    upper.Loading = [] {
+        gSteps.push_back("loading");
+        EXPECT_NE(TStringNibbleEncoding_Identifier::Instance(), nullptr);
+    };
     upper.Saving = [] { gSteps.push_back("saving"); };
     upper.ClassRegistration = [] { gSteps.push_back("classes"); };
     // Another test may already have made some of them: release only the ones made here.
@@ -35,16 +39,20 @@ TEST(EngineSingletons, CreatedOnceInOrderWithTheUpperLayersAtTheirPlace) {
     const bool hadLogger = XalLogger() != nullptr;
     const bool hadNonStreamble = NonStreambleClassList() != nullptr;
     const bool hadProfiles = ProfileCategoriesReady();
+    const bool hadEncoding = TStringNibbleEncoding_Identifier::Instance() != nullptr;
     CreateEngineSingletons(upper);
     EXPECT_EQ(gSteps, (std::vector<std::string>{"data", "parser", "loading", "saving", "classes"}));
     EXPECT_TRUE(ProfileCategoriesReady());
     TCFFlags* flags = CFFlags();
     TXalLogger* logger = XalLogger();
     TXalGC* gc = XalGCInstance();
+    TStringNibbleEncoding_Identifier* encoding = TStringNibbleEncoding_Identifier::Instance();
     CreateEngineSingletons();
+    EXPECT_EQ(TStringNibbleEncoding_Identifier::Instance(), encoding);
     EXPECT_EQ(CFFlags(), flags);
     EXPECT_EQ(XalLogger(), logger);
     EXPECT_EQ(XalGCInstance(), gc);
+    if (!hadEncoding) XalFree(TStringNibbleEncoding_Identifier::Instance());
     if (!hadNonStreamble) XalFree(NonStreambleClassList());
     if (!hadLogger) XalFree(XalLogger());
     if (!hadFlags) XalFree(CFFlags());

@@ -4,8 +4,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/containers/NewList.h"
+#include "foundation/services/CFFlags.h"
 #include "foundation/text/NewStringList.h"
 #include "foundation/object/XalTypeInfo.h"
 
@@ -107,6 +109,40 @@ TEST(NewStringList, TextFormAndCrLfRoundTrip) {
     EXPECT_EQ(bytes, "premier\r\nsecond \xC3\xA9\r\n\r\nfin\r\n");
     EXPECT_THROW(back->LoadFromFile(dir / "missing.txt"), EStringListError);
     XalFree(back);
+    XalFree(l);
+}
+
+// Writing when allowed: without flags, or with flags that do not forbid writing on disk.
+TEST(NewStringList, SaveToFileIfAllowedFollowsTheNoWritingSwitch) {
+    TTempDir dir;
+    auto* l = XalNew<TNewStringList>();
+    l->Add("ligne");
+    struct Case {
+        bool Flags, NoWriting, Written;
+    };
+    const Case cases[] = {{false, false, true}, {true, false, true}, {true, true, false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string file = dir / ("list" + std::to_string(n++) + ".txt").c_str();
+        if (!c.Flags && CFFlags()) continue;  // flags another test left stand
+        TCFFlags* flags = c.Flags ? XalNew<TCFFlags>() : nullptr;
+        if (flags) flags->FNoWritingOnDisk = c.NoWriting;
+        EXPECT_EQ(l->SaveToFileIfAllowed(file), c.Written) << file;
+        EXPECT_EQ(std::filesystem::exists(file), c.Written) << file;
+        if (flags) XalFree(flags);
+    }
+    XalFree(l);
+}
+
+// A full list grows by 4 up to 8, by 16 up to 64, then by a quarter of itself.
+TEST(NewStringList, GrowthStepsAboveAndBelow64) {
+    auto* l = XalNew<TNewStringList>();
+    std::vector<int> seen;
+    for (int i = 0; i < 120; ++i) {
+        l->Add("s");
+        if (seen.empty() || seen.back() != l->GetCapacity()) seen.push_back(l->GetCapacity());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{4, 8, 12, 28, 44, 60, 76, 95, 118, 147}));
     XalFree(l);
 }
 

@@ -131,9 +131,11 @@ TEST(XalUtils, NumbersAndBits) {
     EXPECT_EQ(PowerOfTwo(0), 1u);
     EXPECT_EQ(PowerOfTwo(31), 0x80000000u);
     EXPECT_EQ(PowerOfTwo(32), 1u);
-    SetSequenceNumber(200000000);
-    EXPECT_EQ(NextSequenceNumber(), 200000001);
-    EXPECT_EQ(NextSequenceNumber(), -199999999);
+    // 200000000 itself is still counted on; the first number past it is returned, then the
+    // count starts again from the negative side.
+    SetSequenceNumber(199999999);
+    for (const int32_t expected : {200000000, 200000001, -199999999, -199999998})
+        EXPECT_EQ(NextSequenceNumber(), expected);
     CalibrateCycleCounter();
     EXPECT_FLOAT_EQ(CyclesToMs(2500000.0), 2.5f);
     EXPECT_EQ(CyclesToMsTrunc(2999999.0), 2);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "game/GameDataFixture.h"
@@ -10,7 +11,18 @@
 #include "app/modules/XalCluster_Application.h"
 #include "app/settings/DiversMetaData.h"
 #include "game/startup/LibraryRegistration.h"
+#include "game/modules/XalCluster_CampAndPlayerInfo.h"
 #include "game/modules/XalCluster_UnitBalise.h"
+#include "game/match/MatchRun.h"
+#include "platform/FileSystem.h"
+#include "units/UnitsClasses.h"
+#include "units/UnitsContext.h"
+#include "session/SessionContext.h"
+#include "session/SessionClasses.h"
+#include "world/WorldContext.h"
+#include "world/mobiles/MobilePositionGeneric.h"
+#include "world/quadtree/QuadTree.h"
+#include "world/units/Camp.h"
 
 namespace {
 
@@ -50,6 +62,51 @@ TEST_F(FilledSteps, TheUnitsModuleLoadsTheMiscellaneousConstantsOnce) {
     EXPECT_EQ(DiversMetaData(), d);
     XalFree(units);
     for (const std::string& m : FMessages) EXPECT_EQ(m.find("LoadDiversMetaData"), std::string::npos) << m;
+    EXPECT_TRUE(FDialogs.Headless.Shown().empty());
+}
+
+// The camps module reads the duel's camps; the player's camp comes with the fog-of-war handler
+// on its vision tree, so its view's changes refresh the units it sees; no other camp has one.
+TEST_F(FilledSteps, TheDuelsPlayerCampWatchesItsViewForTheFog) {
+    const char* source = std::getenv("XAL_TEST_SOURCE_DIR");
+    if (!source) GTEST_SKIP() << "XAL_TEST_SOURCE_DIR is not set";
+    static bool registered = false;
+    if (!registered) {
+        RegisterClassesUpToUnits();
+        RegisterSessionClasses();
+    }
+    registered = true;
+    for (const char* file : {"GlobalParam/ColorManager.qdl", "DefaultQDL/PlayerInfo/Camp.qdl",
+                             "DefaultQDL/PlayerInfo/PlayerInfo.qdl", "DefaultQDL/PlayerInfo/Nationalite.qdl"}) {
+        std::string text;
+        ASSERT_TRUE(platform::ReadWholeFile(std::string(source) + "/data/Kardun/DataLight/" + file, text)) << file;
+        Write(std::string("DataLight/") + file, text);
+    }
+    auto* camps = XalNew<TXalCluster_CampAndPlayerInfo>();
+    camps->Run();
+    TCamp* player = PreparePlayerCamp();
+    ASSERT_NE(player, nullptr);
+    int others = 0;
+    for (int i = 0; i < WorldContext().CampList->GetCount(); ++i) {
+        auto* camp = dynamic_cast<TCamp*>(WorldContext().CampList->GetItem(i));
+        if (!camp || !camp->GetVisionQuadTree()) continue;
+        TQuadTreeEventHandler* handler = camp->GetVisionQuadTree()->GetEventHandler();
+        if (camp == player) {
+            EXPECT_NE(dynamic_cast<TFogOfWarQuadTreeEventHandler*>(handler), nullptr) << camp->Nom;
+        } else {
+            EXPECT_EQ(handler, nullptr) << camp->Nom;
+            ++others;
+        }
+    }
+    EXPECT_GE(others, 1);
+    camps->Shutdown();
+    XalFree(camps);
+    // What the steps read stays for the next run of the module; the test lets it go, newest first.
+    WorldContext().LocalCamp = nullptr;
+    for (std::vector<TSuperXalObject*>* loaded : {&SessionContext().LoadedPlayerInfo, &UnitsContext().LoadedCamps}) {
+        for (auto it = loaded->rbegin(); it != loaded->rend(); ++it) XalFree(*it);
+        loaded->clear();
+    }
     EXPECT_TRUE(FDialogs.Headless.Shown().empty());
 }
 

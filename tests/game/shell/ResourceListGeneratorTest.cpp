@@ -12,6 +12,7 @@
 #include "foundation/object/PublishedPropertyCopier.h"
 #include "foundation/object/SuperXalObject.h"
 #include "game/shell/ResourceListGenerator.h"
+#include "ui/keys/KeyCommandHooks.h"
 #include "qdl/db/QDLDatabase.h"
 #include "tests/game/GameDataFixture.h"
 #include "platform/FileSystem.h"
@@ -228,5 +229,27 @@ TEST_F(ResourceListGeneratorWithDatabase, NamesComeFromTheDatabaseAndTheAllObjec
     EXPECT_FALSE(g.InAllObjectsPass());
 }
 
+
+// The developer key makes the mode object on first use and keeps it: it stands in the base's
+// global too, so the unit types loaded in generation mode reach it; its run writes under the
+// default root.
+TEST_F(ResourceListGeneratorWithDatabase, TheKeyMakesTheModeOnceAndItStandsInTheBaseGlobal) {
+    InstallPropertyCopier();
+    InstallResourceGeneration();
+    ASSERT_TRUE(KeyCommandHooks().GenerateResources);
+    EXPECT_EQ(TTypeWarriorModeGeneration_RessourcesEnumerationSkullRing::Global(), nullptr);
+    KeyCommandHooks().GenerateResources();
+    TTypeWarriorModeGeneration_RessourcesEnumerationSkullRing* mode =
+        TTypeWarriorModeGeneration_RessourcesEnumerationSkullRing::Global();
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(TTypeWarriorModeGeneration_RessourcesEnumeration::Global(), mode);
+    EXPECT_FALSE(mode->IsAllObjects());
+    EXPECT_TRUE(platform::FileExists(TResourceListGenerator::DefaultRoot() + "TypeWarrior/RessourceMap.QDL"));
+    KeyCommandHooks().GenerateResources();
+    EXPECT_EQ(TTypeWarriorModeGeneration_RessourcesEnumerationSkullRing::Global(), mode);
+    UninstallResourceGeneration();
+    EXPECT_EQ(TTypeWarriorModeGeneration_RessourcesEnumeration::Global(), nullptr);
+    TResourceListGenerator::EmptyFolder(TResourceListGenerator::DefaultRoot());
+}
 
 }  // namespace

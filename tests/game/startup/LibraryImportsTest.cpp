@@ -19,6 +19,11 @@
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/save/QDLDatabase_Save.h"
 #include "session/SessionContext.h"
+#include "session/SessionImports.h"
+#include "session/params/ParamJeu.h"
+#include "world/mobiles/MobilePositionGeneric.h"
+#include "world/quadtree/QuadTree.h"
+#include "world/units/Camp.h"
 #include "tests/session/SessionFixture.h"
 #include "units/UnitsImportTable.h"
 #include "units/records/MapRecords.h"
@@ -243,6 +248,25 @@ std::vector<std::pair<std::string, std::string>> HooksOutsideTables(const std::f
 }
 
 }  // namespace
+
+// In a network game the local player's camp, once set, watches its view for the fog of war;
+// the other players' camps do not.
+TEST_F(LibraryImports, ANetworkGamesLocalCampWatchesItsViewForTheFog) {
+    TCamp::InitCamps();
+    auto* info = XalNew<TPlayerInfo>();
+    TQDLDatabase::Global()->AddObject(kLocalPlayerInfoName, info);
+    auto* params = XalNew<TParamJeuReseau>();
+    ASSERT_TRUE(SessionImports().FillParamHooks);
+    SessionImports().FillParamHooks(params);
+    params->LocalPlayerId = [] { return 7u; };
+    TCamp* mine = params->SetPlayerCamp(7, TCamp::CreateNamed<TCamp>("Camp7", 0));
+    TCamp* theirs = params->SetPlayerCamp(8, TCamp::CreateNamed<TCamp>("Camp8", 0));
+    ASSERT_TRUE(mine && theirs && mine->GetVisionQuadTree() && theirs->GetVisionQuadTree());
+    EXPECT_NE(dynamic_cast<TFogOfWarQuadTreeEventHandler*>(mine->GetVisionQuadTree()->GetEventHandler()), nullptr);
+    EXPECT_EQ(theirs->GetVisionQuadTree()->GetEventHandler(), nullptr);
+    XalFree(params);
+    XalFree(info);
+}
 
 // A hook a lower library needs from a higher one goes into that library's import table, which
 // the program fills and start-up lists; a slot added to a context or a setter added beside the

@@ -106,6 +106,28 @@ protected:
         Clock.SetLocalNow(t);
     }
     void PlainMode() { TVargantsSauvegarde::Global()->ForceMode(0); }
+    // What the index knows of a save; a save it does not know reads as "(none)", so that a
+    // missing save fails the comparison instead of stopping the program.
+    std::string SavedDate(const std::string& name) const {
+        const TSavedGameMetadata* m = Index->GetMetadata(name);
+        return m ? FormatSaveDate(m->DateSaved) : "(none)";
+    }
+    std::string SavedMap(const std::string& name) const {
+        const TSavedGameMetadata* m = Index->GetMetadata(name);
+        return m ? m->NomCarteDev : "(none)";
+    }
+    std::string SavedPack(const std::string& name) const {
+        const TSavedGameAllInfo* e = Index->FindSave(name);
+        return e ? e->ShortDataPackerSAVEFile : "(none)";
+    }
+    std::string SavedFolder(const std::string& name) const {
+        const TSavedGameAllInfo* e = Index->FindSave(name);
+        return e ? e->ShortDirectoryName : "(none)";
+    }
+    bool SavedPlain(const std::string& name) const {
+        const TSavedGameAllInfo* e = Index->FindSave(name);
+        return e && e->IsPlainSave();
+    }
     std::vector<std::string> Listed() const {
         std::vector<std::string> names;
         for (const TSaveMenuEntry& e : Index->ListSavesNewestFirst()) names.push_back(e.Name);
@@ -175,6 +197,7 @@ TEST_F(SavedGamesTest, APackedSaveIsIndexedAgainWithItsMetadataNewestFirst) {
     EXPECT_EQ(first->ShortDirectoryName, "SaveQDL\\NoCVS\\Duel");
     EXPECT_EQ(first->ShortDataPackerSAVEFile, "Save\\Save_20021231_235959123.dat");
     const TSavedGameMetadata* m = first->SavedGameMetaData;
+    ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->SavedGameName, "Premier");
     EXPECT_EQ(m->NomCarteDev, "Duel");
     EXPECT_EQ(FormatSaveDate(m->DateSaved), "2002-12-31");
@@ -182,7 +205,7 @@ TEST_F(SavedGamesTest, APackedSaveIsIndexedAgainWithItsMetadataNewestFirst) {
     EXPECT_TRUE(m->ScreenShotFileName.empty());
     ASSERT_NE(m->GameSavedVersionInfo, nullptr);
     EXPECT_EQ(m->GameSavedVersionInfo->VersionString, "1.2 test");
-    EXPECT_EQ(Index->GetMetadata("SECOND")->NomCarteDev, "Cratere");
+    EXPECT_EQ(SavedMap("SECOND"), "Cratere");
     EXPECT_EQ(Index->FindSave("Troisieme"), nullptr);
     // Nothing of the saves stays named in the database.
     EXPECT_EQ(Db->FindObject("SavedGameMetaData"), nullptr);
@@ -198,7 +221,7 @@ TEST_F(SavedGamesTest, ANameInAnotherCaseReplacesTheSaveOnceTheNewOneIsWritten) 
         ASSERT_TRUE(Index->SaveGame("QUICKSAVE", nullptr));
         Index->RefreshSaveList();
         EXPECT_EQ(Listed(), std::vector<std::string>{"QUICKSAVE"});
-        EXPECT_EQ(FormatSaveDate(Index->GetMetadata("quicksave")->DateSaved), "2003-02-02");
+        EXPECT_EQ(SavedDate("quicksave"), "2003-02-02");
         Index->DeleteSave("quicksave");
         EXPECT_EQ(Index->GetSaveCount(), 0);
         At(2002, 12, 31, 23, 59, 59, 123);
@@ -216,7 +239,7 @@ TEST_F(SavedGamesTest, PlainSavesOfOneMapShareItsFolder) {
     ASSERT_TRUE(Index->SaveGame("Apres", nullptr));
     Index->RefreshSaveList();
     EXPECT_EQ(Listed(), std::vector<std::string>{"APRES"});
-    EXPECT_TRUE(Index->FindSave("Apres")->IsPlainSave());
+    EXPECT_TRUE(SavedPlain("Apres"));
     // No folder of the writing stays beside the map's.
     EXPECT_EQ(FilesBelow(Program + "SaveQDL/NoCVS"), (std::vector<std::string>{"Duel", "Duel/SavedGameMetaData.qdl"}));
 }
@@ -256,7 +279,7 @@ TEST_F(SavedGamesTest, DamagedSavesAndSavesNamingAnotherFolderAreLeftOut) {
     Index->RefreshSaveList();
     EXPECT_EQ(Listed(), std::vector<std::string>{"CRATERE"});
     // The folder decides the map, whatever the metadata says.
-    EXPECT_EQ(Index->FindSave("Cratere")->ShortDirectoryName, "SaveQDL\\NoCVS\\Cratere");
+    EXPECT_EQ(SavedFolder("Cratere"), "SaveQDL\\NoCVS\\Cratere");
     Index->DeleteSave("Cratere");
     EXPECT_FALSE(fs::exists(Program + "SaveQDL/NoCVS/Cratere"));
     EXPECT_TRUE(fs::exists(Program + "SaveQDL/NoCVS/Duel/SavedGameMetaData.qdl"));
@@ -277,7 +300,7 @@ TEST_F(SavedGamesTest, AFailedWriteKeepsTheOldSaveAndTurnsEverySwitchBack) {
         EXPECT_EQ(FilesBelow(Program), before);
         Index->RefreshSaveList();
         ASSERT_NE(Index->GetMetadata("Garde"), nullptr);
-        EXPECT_EQ(FormatSaveDate(Index->GetMetadata("Garde")->DateSaved), "2002-12-31");
+        EXPECT_EQ(SavedDate("Garde"), "2002-12-31");
         EXPECT_FALSE(IsAutoNaming());
         EXPECT_TRUE(KillSwitch->IsActive());
         Index->DeleteSave("Garde");
@@ -298,7 +321,7 @@ TEST_F(SavedGamesTest, OfTwoSavesOfOneNameTheNewestStaysWhateverTheIndexKnew) {
     PlantPack("Save_20020101_000000001.dat", {{meta, Metadata("Autre", "Duel", "37500.0")}});
     Index->RefreshSaveList();
     EXPECT_EQ(Listed(), (std::vector<std::string>{"QUICKSAVE", "AUTRE"}));
-    EXPECT_EQ(Index->FindSave("quicksave")->ShortDataPackerSAVEFile, "Save\\Save_20020101_000000000.dat");
+    EXPECT_EQ(SavedPack("quicksave"), "Save\\Save_20020101_000000000.dat");
     EXPECT_EQ(Packs(), (std::vector<std::string>{"Save_20020101_000000000.dat", "Save_20020101_000000001.dat"}));
 
     // Two saves of one date: the later pack. A save made by an index that never read the folder
@@ -308,11 +331,11 @@ TEST_F(SavedGamesTest, OfTwoSavesOfOneNameTheNewestStaysWhateverTheIndexKnew) {
     Index = TSauvegardeManager_Vargant::GlobalOrCreate();
     ASSERT_TRUE(Index->SaveGame("quickSAVE", nullptr));
     EXPECT_EQ(Packs(), (std::vector<std::string>{"Save_20020101_000000001.dat", "Save_20021231_235959123.dat"}));
-    EXPECT_EQ(Index->FindSave("QUICKSAVE")->ShortDataPackerSAVEFile, "Save\\Save_20021231_235959123.dat");
+    EXPECT_EQ(SavedPack("QUICKSAVE"), "Save\\Save_20021231_235959123.dat");
     PlantPack("Save_20020101_000000000_10.dat", {{meta, Metadata("Quicksave", "Duel", "37621.5")}});
     PlantPack("Save_20020101_000000000_9.dat", {{meta, Metadata("Quicksave", "Duel", "37621.5")}});
     Index->RefreshSaveList();
-    EXPECT_EQ(Index->FindSave("QUICKSAVE")->ShortDataPackerSAVEFile, "Save\\Save_20020101_000000000_10.dat");
+    EXPECT_EQ(SavedPack("QUICKSAVE"), "Save\\Save_20020101_000000000_10.dat");
     EXPECT_EQ(Packs(), (std::vector<std::string>{"Save_20020101_000000000_10.dat", "Save_20020101_000000001.dat"}));
     // The other mode's saves are not this mode's to replace.
     PlainMode();
@@ -363,7 +386,7 @@ TEST_F(SavedGamesTest, ASaveKilledAtAnyStepLeavesOneWholeSaveOfItsName) {
         Index->RefreshSaveList();
         EXPECT_EQ(Listed(), std::vector<std::string>{"QUICKSAVE"});
         ASSERT_NE(Index->GetMetadata("QuickSave"), nullptr);
-        EXPECT_EQ(FormatSaveDate(Index->GetMetadata("QuickSave")->DateSaved), k.NewOneStays ? "2003-04-04" : "2002-12-31");
+        EXPECT_EQ(SavedDate("QuickSave"), k.NewOneStays ? "2003-04-04" : "2002-12-31");
         if (plain)
             EXPECT_EQ(FilesBelow(Program + "SaveQDL/NoCVS"), (std::vector<std::string>{"Duel", "Duel/SavedGameMetaData.qdl"}));
         else
@@ -372,7 +395,7 @@ TEST_F(SavedGamesTest, ASaveKilledAtAnyStepLeavesOneWholeSaveOfItsName) {
 
         At(2003, 5, 5, 5, 5, 5, 5);
         ASSERT_TRUE(Index->SaveGame("QUICKSAVE", nullptr));
-        EXPECT_EQ(FormatSaveDate(Index->GetMetadata("QuickSave")->DateSaved), "2003-05-05");
+        EXPECT_EQ(SavedDate("QuickSave"), "2003-05-05");
         if (!plain) EXPECT_EQ(FilesBelow(Program + "Save"), std::vector<std::string>{"Save_20030505_050505005.dat"});
         Index->DeleteSave("QuickSave");
     }

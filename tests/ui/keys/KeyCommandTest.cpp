@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/memory/XalGC.h"
 #include "foundation/services/XalProfile.h"
 #include "app/tasks/TaskControler.h"
 #include "effects/EffectsClasses.h"
@@ -491,6 +492,19 @@ TEST_F(KeyCommands, QuitViolent) {
     Keys->DevKeysAllowed = true;
     Keys->KeysDisabled = true;
     EXPECT_THROW(Press(kCtrl + 'K'), EQuitGame);
+}
+
+// Ctrl + Shift + G asks the collector for its flush, which the next step of the controller does.
+TEST_F(KeyCommands, CtrlShiftGAsksTheCollectorFlush) {
+    Make();
+    Keys->DevKeysAllowed = true;
+    XalGCModes().FlushRequested = false;
+    Press(kCtrl + 'G');
+    EXPECT_FALSE(XalGCModes().FlushRequested);
+    Press(kCtrlShift + 'G');
+    EXPECT_TRUE(XalGCModes().FlushRequested);
+    FlushXalGCIfRequested();
+    EXPECT_FALSE(XalGCModes().FlushRequested);
 }
 
 // Captures, the high-resolution picture and the template listing go to the per-user data

@@ -106,6 +106,11 @@ TEST_F(TextLayoutTest, StringsBreakIntoLinesAndLettersTakeTheirPlaces) {
         // by 30: over 10, so it keeps its spacing, from the left edge.
         {"justified blanks, last line plain", {u"ab cd ef"}, 50, false, false, true, true, 10,
          {{u"ab cd ", {0, 10, 20, 30, 40, 50}}, {u"ef", {0, 10}}}},
+        // A blank stretch of 6 stays at a limit of 6 and is dropped over a limit of 5.
+        {"justified blanks at the limit", {u"ab cd ef"}, 50, false, false, true, true, 6,
+         {{u"ab cd ", {0, 10, 20, 30, 40, 50}}, {u"ef", {0, 10}}}},
+        {"a blank stretch over the limit is dropped", {u"ab cd ef"}, 50, false, false, true, true, 5,
+         {{u"ab cd ", {0, 10, 20, 24, 34, 44}}, {u"ef", {0, 10}}}},
         {"justified letters while the stretch stays under the limit", {u"abc"}, 50, false, true, true, false, 20,
          {{u"abc", {0, 20, 40}}}},
         {"an empty string makes no line", {u"ab", u"", u"cd"}, 100, true, false, false, false, 0,

@@ -204,6 +204,29 @@ TEST_F(FogOfWarTest, AVisionChangeRefreshesTheUnitsOfItsCaseOnly) {
     XalFree(handler);
 }
 
+// The camp's vision tree, given the handler the program installs, tells the units of a case
+// that comes into view at once, and only them: nobody calls the handler but the tree.
+TEST_F(FogOfWarTest, TheLocalCampsViewRefreshesTheUnitsOfACaseEnteringIt) {
+    Rouge->InstallVisionHandler(XalNew<TFogOfWarQuadTreeEventHandler>());
+    ASSERT_NE(dynamic_cast<TFogOfWarQuadTreeEventHandler*>(Rouge->GetVisionQuadTree()->GetEventHandler()), nullptr);
+    TUnitBaliseWarrior* here = Marine(Bleu, {1020, 1020, 0});
+    TUnitBaliseWarrior* there = Marine(Bleu, {3 * 680 + 100, 1020, 0});
+    for (TUnitBaliseWarrior* u : {here, there}) {
+        u->SetTimeDetected(100);
+        EXPECT_FALSE(u->GetMobilePosition()->IsVisible());
+    }
+    // The scanners mark what the camp sees as the program does.
+    auto seen = [this](TunitBalise* u) {
+        auto* p = Fow(u);
+        Rouge->GetVisionQuadTree()->Mark(TMobilePositionGW::GetPositionCellX(p), TMobilePositionGW::GetPositionCellY(p));
+    };
+    seen(here);
+    EXPECT_TRUE(here->GetMobilePosition()->IsVisible());
+    EXPECT_FALSE(there->GetMobilePosition()->IsVisible());
+    seen(there);
+    EXPECT_TRUE(there->GetMobilePosition()->IsVisible());
+}
+
 TEST_F(FogOfWarTest, AUnitWithoutCampHasNoVisibilityGridAndItsCaseRefreshMissesIt) {
     TUnitBaliseWarrior* loner = Marine(nullptr, {1020, 1020, 0});
     ASSERT_NE(Fow(loner), nullptr);

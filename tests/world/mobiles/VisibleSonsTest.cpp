@@ -71,11 +71,13 @@ TEST_F(VisibleSonsTest, ALightSonCarriesItsLightAlongAndCountsItself) {
     EXPECT_EQ(TMobileSonLight::LiveCount(), live + 1);
     EXPECT_FLOAT_EQ(son->GetLight()->Position().x, 100);
     EXPECT_FLOAT_EQ(son->GetLight()->Record().Range, 50);
+    EXPECT_FLOAT_EQ(son->GetLight()->Record().Attenuation1, 3 / (50 + 0.01f));  // fades out over the radius
     pos->SetPosition({300, 20, 0});
     EXPECT_FLOAT_EQ(son->GetLight()->Position().x, 300);
     EXPECT_FLOAT_EQ(son->GetLight()->Position().y, 20);
     son->SetBoxSize({40, 40, 40});
     EXPECT_FLOAT_EQ(son->GetLight()->Record().Range, 20);  // half the box's x size
+    EXPECT_FLOAT_EQ(son->GetLight()->Record().Attenuation1, 3 / 20.0f);
     son->SetRadius(0);  // no division by zero
     EXPECT_TRUE(std::isfinite(son->GetLight()->Record().Attenuation1));
 

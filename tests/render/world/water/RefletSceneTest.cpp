@@ -8,6 +8,7 @@
 #include "render/scene/frame/CalqueIMTerminal_Identity.h"
 #include "render/world/water/GameWorld_NewDalle3DOcean.h"
 #include "render/world/water/GameWorld_NewDalle3D_Reflet.h"
+#include "render/world/water/PorteXalRepereXFile_FollowPositionCamera.h"
 #include "render/world/water/SuperCameraNavigator_Miroir.h"
 #include "render/world/water/XalGraphicScene_3D_RefletTournament.h"
 #include "render/world/water/XalPlan3D.h"
@@ -128,6 +129,39 @@ TEST_F(RefletSceneTest, ShownWithTheReflectedLandAndTheBumpObjectGivenToTheSea) 
     EXPECT_EQ(FScene->GetWorld(), nullptr);
     EXPECT_NE(ocean->BumpObject, nullptr);
     XalFree(ocean);
+}
+
+// A reflection that names a sky mesh keeps it around the mirror camera, scaled so that the mesh
+// spans the camera's depth of view; unloading the map lets it go.
+TEST_F(RefletSceneTest, TheSkyFollowsTheMirrorCameraScaledToItsDepthOfView) {
+    CurrentGraphicDetail()->Reflet3D = true;
+    CopyDemo("Data/XFiles3/Demo/CielLOD0.ASE");
+    CopyDemo("Data/Textures/Degrade.tga");
+    std::string text = Read("Data/Cartes/MapDuel/Scene3DReflet.Qdl");
+    const size_t end = text.rfind("end");
+    ASSERT_NE(end, std::string::npos);
+    text.insert(end, "  CielASE = 'Data\\XFiles3\\Demo\\Ciel'\n");
+    WriteBytes("Data/Cartes/MapDuel/Scene3DReflet.Qdl", text, kOld);
+    FScene->LoadWorldFor(FMap, Main(true));
+    ASSERT_FALSE(FScene->DoNotRender);
+    TPorteXalRepereXFile_FollowPositionCamera* sky = FScene->GetSkyHolder();
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(sky->Camera, FScene->GetCameraReflet());
+    FCamera->SetPosition({100, 200, 1500});
+    FCamera->SetFrontClipping(10);
+    FCamera->SetBackClipping(3990);
+    FScene->GetCameraReflet()->BeforeRender();
+    sky->FollowCamera(-1, 1);  // the sky box is 2 wide
+    const TD3DMatrix m = sky->GetMeshWorldMatrix();
+    const TSuperCameraNavigator* mirror = FScene->GetCameraReflet();
+    const float s = (mirror->GetFrontClipping() + mirror->GetBackClipping()) / 4;
+    EXPECT_FLOAT_EQ(s, 1000.0f);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(m.m[i][i], s) << i;
+    EXPECT_FLOAT_EQ(m.m[0][1], 0.0f);
+    EXPECT_NEAR(m.m[3][0], 100.0f, 1e-3f);
+    EXPECT_NEAR(m.m[3][2], -500.0f, 1e-3f);  // mirrored in the sea at 500
+    FScene->UnloadWorld();
+    EXPECT_EQ(FScene->GetSkyHolder(), nullptr);
 }
 
 }  // namespace
