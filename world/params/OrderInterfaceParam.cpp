@@ -84,6 +84,13 @@ void FreeLoadedIDs(TNewList*& list, std::vector<TUnitID*>& made) {
     FreePublished(list, made);
 }
 
+// The unit's save record. A warrior answers none of its own (its orders travel by identifier);
+// while a game is saved, every unit holds the one the save made for it.
+TSaveKardunObject* SavedRecordOf(TunitBalise* unit) {
+    if (TSaveKardunObject* r = unit->GetSaveRecord()) return r;
+    return OrderInterfaceParamServices().IsSavingGame() ? unit->GetSaveRecordField() : nullptr;
+}
+
 TUnitID* CopyOfID(const TUnitID* id) {
     if (!id) return nullptr;
     auto* c = XalNew<TUnitID>();
@@ -568,7 +575,7 @@ TNewList* TOrderInterfaceParam::GetPublishedCarriers() const {
     FPublishedCarriers = XalNew<TNewList>();
     TNewList* units = FCarriers->ToNewList();
     for (int i = 0; i < units->GetCount(); ++i)
-        if (TSaveKardunObject* r = static_cast<TunitBalise*>(units->GetItem(i))->GetSaveRecord())
+        if (TSaveKardunObject* r = SavedRecordOf(static_cast<TunitBalise*>(units->GetItem(i))))
             FPublishedCarriers->Add(r);
     XalFree(units);
     return FPublishedCarriers;
@@ -588,7 +595,7 @@ TNewList* TOrderInterfaceParam::GetPublishedTargets() const {
     for (int i = 0; i < units->GetCount(); ++i) {
         auto* u = static_cast<TunitBalise*>(units->GetItem(i));
         if (saving) {
-            if (TSaveKardunObject* r = u->GetSaveRecord()) FPublishedTargets->Add(r);
+            if (TSaveKardunObject* r = SavedRecordOf(u)) FPublishedTargets->Add(r);
         } else if (TUnitID* id = CopyOfID(u->GetUnitID())) {
             FMadeTargetIDs.push_back(id);
             FPublishedTargets->Add(id);
@@ -639,7 +646,7 @@ TNWSaveKardunPlancher* TOrderInterfaceParam::GetPublishedPlancherNW() const {
     if (!OrderInterfaceParamServices().IsSavingGame() || !floor) return FPlancherNW;
     if (!FPlancherNW) FPlancherNW = XalNew<TNWSaveKardunPlancher>();
     TunitBalise* carrier = CarrierOfFloor(floor);
-    FPlancherNW->PorteurPlancher = carrier ? carrier->GetSaveRecord() : nullptr;
+    FPlancherNW->PorteurPlancher = carrier ? SavedRecordOf(carrier) : nullptr;
     FPlancherNW->NomPlancher = carrier ? floor->Nom : kGameWorldFloorName;
     return FPlancherNW;
 }
@@ -677,6 +684,23 @@ void TOrderInterfaceParam::ResolvePlancherPicked() {
 
 void TOrderInterfaceParam::XalLoaded() {
     TSuperXalObject::XalLoaded();
+    // A saved game's records are read before any of their units is built: the block waits for
+    // them (a record resolved here would build its unit in the middle of the file's reading).
+    auto unbuilt1 = [](TSuperXalObject* item) {
+        auto* r = dynamic_cast<TSaveKardunObject*>(item);
+        return r && !r->IsResolved();
+    };
+    auto unbuilt = [&unbuilt1](TNewList* list) {
+        for (int i = 0; list && i < list->GetCount(); ++i)
+            if (unbuilt1(static_cast<TSuperXalObject*>(list->GetItem(i)))) return true;
+        return false;
+    };
+    const bool floorUnbuilt = FPlancherNW && FPlancherNW->PorteurPlancher && unbuilt1(FPlancherNW->PorteurPlancher);
+    if (unbuilt(FPublishedCarriers) || unbuilt(FPublishedTargets) || floorUnbuilt) return;
+    ResolveSavedReferences();
+}
+
+void TOrderInterfaceParam::ResolveSavedReferences() {
     ResolveCarriers();
     ResolveTargets();
     ResolvePlancherPicked();
