@@ -415,7 +415,8 @@ std::string TSauvegardeManager_Vargant::CheckSave(const std::string& name) const
             XalFree(pack->ReadEntry(info->FileName));
         }
     } catch (const std::exception& ex) {
-        damaged = ex.what();
+        // The player is told which file: the save's name alone does not find it.
+        damaged = "the file " + path + ": " + ex.what();
     }
     if (pack) XalFree(pack);
     return damaged;

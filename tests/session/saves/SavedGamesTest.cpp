@@ -443,6 +443,7 @@ TEST_F(SavedGamesTest, ADamagedEntryRefusesTheWholeSave) {
         const std::string why = Index->CheckSave("Abime");
         EXPECT_NE(why.find(e.Name), std::string::npos) << why;
         EXPECT_NE(why.find("damaged"), std::string::npos) << why;
+        EXPECT_NE(why.find(pack), std::string::npos) << why;
     }
 }
 
