@@ -571,6 +571,7 @@ TunitBalise* TOrderInterfaceParam::FindSuccessorTarget(const TD3DVector& point, 
 // Save and network forms
 
 TNewList* TOrderInterfaceParam::GetPublishedCarriers() const {
+    if (FSavedFormsPending) return FPublishedCarriers;
     FreePublished(FPublishedCarriers, FMadeCarrierIDs);
     FPublishedCarriers = XalNew<TNewList>();
     TNewList* units = FCarriers->ToNewList();
@@ -585,9 +586,11 @@ void TOrderInterfaceParam::SetPublishedCarriers(TNewList* list) {
     if (list == FPublishedCarriers) return;
     FreePublished(FPublishedCarriers, FMadeCarrierIDs);
     FPublishedCarriers = list;
+    if (list) FSavedFormsPending = true;
 }
 
 TNewList* TOrderInterfaceParam::GetPublishedTargets() const {
+    if (FSavedFormsPending) return FPublishedTargets;
     FreePublished(FPublishedTargets, FMadeTargetIDs);
     FPublishedTargets = XalNew<TNewList>();
     const bool saving = OrderInterfaceParamServices().IsSavingGame();
@@ -609,6 +612,7 @@ void TOrderInterfaceParam::SetPublishedTargets(TNewList* list) {
     if (list == FPublishedTargets) return;
     FreePublished(FPublishedTargets, FMadeTargetIDs);
     FPublishedTargets = list;
+    if (list) FSavedFormsPending = true;
 }
 
 TPlancherInfo* TOrderInterfaceParam::GetPublishedPlancherInfo() const {
@@ -688,7 +692,7 @@ void TOrderInterfaceParam::XalLoaded() {
     // them (a record resolved here would build its unit in the middle of the file's reading).
     auto unbuilt1 = [](TSuperXalObject* item) {
         auto* r = dynamic_cast<TSaveKardunObject*>(item);
-        return r && !r->IsResolved();
+        return r && !r->IsResolved() && !r->GetLiveObject();
     };
     auto unbuilt = [&unbuilt1](TNewList* list) {
         for (int i = 0; list && i < list->GetCount(); ++i)
@@ -701,8 +705,13 @@ void TOrderInterfaceParam::XalLoaded() {
 }
 
 void TOrderInterfaceParam::ResolveSavedReferences() {
-    ResolveCarriers();
-    ResolveTargets();
+    // Lists the block made for a write of its own are not read ones: its units are its already.
+    const bool read = FSavedFormsPending;
+    FSavedFormsPending = false;
+    if (read) {
+        ResolveCarriers();
+        ResolveTargets();
+    }
     ResolvePlancherPicked();
     // Resolved: the saved forms would only go stale (their records may be freed before us).
     FreeLoadedIDs(FPublishedCarriers, FMadeCarrierIDs);

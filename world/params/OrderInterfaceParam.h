@@ -214,6 +214,10 @@ private:
     TKillableList_OneKillableXalObject_ForOrderInterfaceParam* FPlancherPicked = nullptr;
     mutable TPlancherInfo* FPlancherInfo = nullptr;
     mutable TNWSaveKardunPlancher* FPlancherNW = nullptr;
+    // Saved forms read and not yet turned into live references (ResolveSavedReferences): a write
+    // of the block (a regenerated binary, before the reading ends) must not replace them under the
+    // reader.
+    bool FSavedFormsPending = false;
 public:
     TD3DVector FPoint{};
 
