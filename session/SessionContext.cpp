@@ -25,6 +25,7 @@ TImportSlots SessionImportSlots() {
     const TSessionImports& i = SessionImports();
     constexpr const char* t = "TSessionImports";
     return {{t, "MapToSave", bool(i.MapToSave)},
+            {t, "MatchClockToSave", bool(i.MatchClockToSave)},
             {t, "IsInstalledMap", bool(i.IsInstalledMap)},
             {t, "FillParamHooks", bool(i.FillParamHooks)},
             {t, "FillContentHooks", bool(i.FillContentHooks)},

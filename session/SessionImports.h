@@ -16,6 +16,9 @@ struct TReseauActionContext;
 struct TSessionImports {
     // The map a save records (the match's MapAJouer). Nil: saving is refused.
     std::function<std::string()> MapToSave;
+    // The match's turn and clock (game seconds) a save records; false (or nil) outside a match,
+    // and the save's match then counts its turns from its load.
+    std::function<bool(int32_t& turn, double& seconds)> MatchClockToSave;
     // Whether a save's map is installed; nil: any plain name is taken.
     std::function<bool(const std::string& map)> IsInstalledMap;
     // The hooks of each session's network parameters, content manager and action context (nil:

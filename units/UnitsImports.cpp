@@ -9,6 +9,7 @@
 #include "units/factories/WarriorKreator.h"
 #include "units/types/InterfaceDescriptor.h"
 #include "units/markers/UnitBaliseWarrior.h"
+#include "units/records/SaveKardun.h"
 #include "units/warps/Warp.h"
 #include "world/WorldImports.h"
 #include "world/floors/Ascenseur.h"
@@ -29,6 +30,10 @@ public:
     bool CanSucceedTarget(TunitBalise* unit) override {
         auto* w = dynamic_cast<TUnitBaliseWarrior*>(unit);
         return w && w->IsDetectable() && w->IsBlessable();
+    }
+    bool IsSavingGame() override {
+        TSaveKardun* saver = GetSaveKardun();
+        return saver && saver->IsSaving();
     }
 };
 

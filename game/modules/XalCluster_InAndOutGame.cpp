@@ -228,6 +228,7 @@ bool TXalCluster_InAndOutGame::LoadSavedGame(const std::string& saveName) {
     if (!SetMapToPlay(entry.MapName)) return false;
     if (auto* objets = dynamic_cast<TXalCluster_LoadObjets3D*>(FObjets3D))
         objets->SetSavedGame(entry.Folder, entry.PackName);
+    FResumed = entry;
     FEndOfLoop = true;
     FPlayRequested = true;
     if (!SameTextCI(entry.MapName, FMapPlaying)) FMapChange = true;
@@ -340,6 +341,15 @@ void TXalCluster_InAndOutGame::StartMatchTurns() {
     TTaskControlerKardun* c = TTaskControlerKardun::Global();
     FMatchFirstTurn = c ? c->GetNoTour() : 0;
     FMatchStartTime = c ? c->GetGameTime() : 0;
+    if (FResumed.MatchTurn >= 0) {
+        // The saved match goes on: its turns and seconds count from where it was saved.
+        FRunTurns = FResumed.MatchTurn;
+        FRunSeconds = FResumed.MatchSeconds;
+        XalRandomGenerator().Seed(FResumed.RandomState);
+        XalVisualRandomGenerator().Seed(FResumed.VisualRandomState);
+        SendDebugMessage("Saved game : match resumed at turn " + std::to_string(FResumed.MatchTurn));
+    }
+    FResumed = TSaveEntry{};
     // A network match nobody watches still goes at the clock's pace: its peers may have windows
     // (whose turns are clocked), and a link's silence is measured in time, not turns. A
     // computer-only match on a screen too: someone may watch it, at 20 turns a second.
@@ -465,9 +475,12 @@ bool TXalCluster_InAndOutGame::LoadCommandLineSave(const std::string& name) {
     }
     // A save the index knows and would not load (damaged: the player was told why).
     const bool refused = saves->FindSave(name) != nullptr;
-    const std::string message = refused ? "Saved game \"" + name + "\" refused, nothing of it loaded"
-                                        : "Saved game \"" + name + "\" not found among the " +
-                                              std::to_string(saves->GetSaveCount()) + " save(s) of the user's data";
+    std::string message = refused ? "Saved game \"" + name + "\" refused, nothing of it loaded"
+                                  : "Saved game \"" + name + "\" not found among the " +
+                                        std::to_string(saves->GetSaveCount()) + " save(s) of the user's data";
+    // A pack that could not be read may be the one asked for: the player learns which is damaged.
+    if (!refused)
+        for (const std::string& damaged : saves->GetDamagedPacks()) message += "; the save file " + damaged + " is damaged";
     std::fprintf(stderr, "%s\n", message.c_str());
     SendDebugMessage(message);
     // The command line asked for what is not there: the engine came up, so the next start has
@@ -476,7 +489,21 @@ bool TXalCluster_InAndOutGame::LoadCommandLineSave(const std::string& name) {
     return false;
 }
 
+bool TXalCluster_InAndOutGame::GetMatchClock(int32_t& turn, double& seconds) const {
+    TTaskControlerKardun* c = TTaskControlerKardun::Global();
+    if (!c || !FInMatch || FMatchFirstStep < 0) return false;
+    turn = FRunTurns + c->GetNoTour() - FMatchFirstTurn;
+    seconds = FRunSeconds + c->GetGameTime() - FMatchStartTime;
+    return true;
+}
+
 void TXalCluster_InAndOutGame::SeedMatch() {
+    if (FResumed.MatchTurn >= 0) {
+        // Its generators come back at its first turn, its objects built: their building draws
+        // nothing the saved match would have.
+        SendDebugMessage("Match seed : the save's, from turn " + std::to_string(FResumed.MatchTurn));
+        return;
+    }
     const TPartieKardun* p = TPartieKardun::Global();
     uint32_t seed = p ? p->Seed : 0;
     if (seed == 0) seed = uint32_t(platform::MonotonicNs() ^ (platform::MonotonicNs() >> 32)) | 1u;

@@ -37,6 +37,9 @@ public:
     bool OwnerMessagesMayRun(uint32_t owner) const;
     // A match is on and its first turn has come: its map objects stand.
     bool MatchBegun() const { return FInMatch && FMatchFirstStep >= 0; }
+    // The match's turn and clock (game seconds) as the loop counts them; false before its first
+    // turn.
+    bool GetMatchClock(int32_t& turn, double& seconds) const;
 
     void DeclareSubClusters() override;
     // The game; never returns (the process ends through the orderly quit).
@@ -89,6 +92,11 @@ public:
         std::string Folder;
         std::string PackName;
         std::string MapName;
+        // Where the saved match stood; MatchTurn -1: the save did not say.
+        int32_t MatchTurn = -1;
+        double MatchSeconds = 0;
+        uint32_t RandomState = 0;
+        uint32_t VisualRandomState = 0;
     };
     // The save index: fills the entry and answers true when it knows the save. Nil until the
     // sessions fill it.
@@ -160,6 +168,9 @@ private:
     int FMostUnitsInView = 0;
     double FRunSeconds = 0;
     bool FShotPending = false;
+    // The save being loaded: its match goes on from its turn, clock and generators at its first
+    // turn (MatchTurn -1: none, or a save that did not say).
+    TSaveEntry FResumed;
     int32_t FSaveAtTurn = -1;    // -SaveAtTurn; -1: none
     std::string FDigestFile;     // -Digest
     int32_t FWaitJoiners = 0;    // -WaitJoiners

@@ -21,6 +21,7 @@
 #include "units/anim/requests/AnimStateRequestor.h"
 #include "units/combat/FightRulesPlugIn.h"
 #include "units/combat/SoldatCarac.h"
+#include "units/markers/UnitBaliseWarrior.h"
 #include "world/WorldContext.h"
 #include "world/movement/WayPathUnit.h"
 #include "world/units/Camp.h"
@@ -40,7 +41,12 @@ bool LookUpSave(const std::string& name, TXalCluster_InAndOutGame::TSaveEntry& e
         platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::Ok, "", text);
         return false;
     }
-    entry.MapName = save->SavedGameMetaData->NomCarteDev;
+    const TSavedGameMetadata* meta = save->SavedGameMetaData;
+    entry.MapName = meta->NomCarteDev;
+    entry.MatchTurn = meta->HasMatchState() ? meta->MatchTurn : -1;
+    entry.MatchSeconds = meta->MatchSeconds;
+    entry.RandomState = uint32_t(meta->RandomState);
+    entry.VisualRandomState = uint32_t(meta->VisualRandomState);
     entry.Folder = entry.MapName;
     entry.PackName.clear();
     if (!save->IsPlainSave()) {
@@ -74,6 +80,10 @@ std::string DigestName(const TSuperXalObject* o) {
 void InstallSavedGameImports() {
     TSessionImports& s = SessionImports();
     s.MapToSave = [] { return MapToPlay(); };
+    s.MatchClockToSave = [](int32_t& turn, double& seconds) {
+        const TXalCluster_InAndOutGame* game = TXalCluster_InAndOutGame::Global();
+        return game && game->GetMatchClock(turn, seconds);
+    };
     s.IsInstalledMap = [](const std::string& map) { return !InstalledMapName(map).empty(); };
     TXalCluster_InAndOutGame::SaveIndex() = &LookUpSave;
     KeyCommandHooks().LoadSavedGame = &LoadSaveFromKey;
@@ -82,6 +92,7 @@ void InstallSavedGameImports() {
 void UninstallSavedGameImports() {
     TSessionImports& s = SessionImports();
     s.MapToSave = nullptr;
+    s.MatchClockToSave = nullptr;
     s.IsInstalledMap = nullptr;
     TXalCluster_InAndOutGame::SaveIndex() = nullptr;
     KeyCommandHooks().LoadSavedGame = nullptr;
@@ -145,6 +156,12 @@ std::string DigestSentPlace(TunitBalise* unit) {
            std::to_string(stamp / 2) + (stamp % 2 ? "+" : "");
 }
 
+// A passenger inside its carrier's or container's warp.
+std::string DigestAboard(TunitBalise* unit) {
+    auto* warrior = dynamic_cast<TUnitBaliseWarrior*>(unit);
+    return warrior && warrior->IsInWarp() ? " | aboard" : "";
+}
+
 std::string DigestUnit(TunitBalise* unit, bool network) {
     const TUnitID* id = unit->GetUnitID();
     const TCamp* camp = unit->GetCamp();
@@ -161,7 +178,7 @@ std::string DigestUnit(TunitBalise* unit, bool network) {
            " | camp " + (camp ? (camp->Nom.empty() ? std::to_string(camp->GetNumero()) : camp->Nom) : "none") +
            " | at " + DigestNumber(p.x, 1) + " " + DigestNumber(p.y, 1) + " " + DigestNumber(p.z, 1) + replaying +
            " | heading " + DigestNumber(o.x, 3) + " " + DigestNumber(o.y, 3) + " " + DigestNumber(o.z, 3) + " | pv " +
-           DigestHitPoints(unit, network) + " | names " + (name.empty() ? "-" : name) +
+           DigestHitPoints(unit, network) + " | names " + (name.empty() ? "-" : name) + DigestAboard(unit) +
            (network ? DigestSentPlace(unit) : std::string());
 }
 

@@ -1,5 +1,7 @@
 #include "session/saves/SauvegardeManager.h"
 
+#include "platform/Random.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "foundation/text/NewStringList.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/Random.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/files/DataFatComponent.h"
@@ -116,6 +119,7 @@ std::string TSauvegardeManager_Vargant::KeyOf(const std::string& name) { return 
 void TSauvegardeManager_Vargant::ClearIndex() {
     for (auto& [key, entry] : FIndex) XalFree(entry);
     FIndex.clear();
+    FDamagedPacks.clear();
 }
 
 TSavedGameAllInfo* TSauvegardeManager_Vargant::AddEntry(TSavedGameAllInfo* entry) {
@@ -240,6 +244,7 @@ TSavedGameAllInfo* TSauvegardeManager_Vargant::ReadSavePack(const std::string& p
         }
     } catch (const std::exception& ex) {
         SendDebugMessage("Saved game " + packPath + " skipped: " + ex.what());
+        FDamagedPacks.push_back(packPath + " (" + ex.what() + ")");
     }
     if (pack) XalFree(pack);
     return e;
@@ -410,7 +415,8 @@ std::string TSauvegardeManager_Vargant::CheckSave(const std::string& name) const
             XalFree(pack->ReadEntry(info->FileName));
         }
     } catch (const std::exception& ex) {
-        damaged = ex.what();
+        // The player is told which file: the save's name alone does not find it.
+        damaged = "the file " + path + ": " + ex.what();
     }
     if (pack) XalFree(pack);
     return damaged;
@@ -430,6 +436,16 @@ bool TSauvegardeManager_Vargant::SaveGame(const std::string& name, const TTarga*
     const std::string folder = SaveFolderOfMap(map);
     auto* metadata = XalNew<TSavedGameMetadata>();
     metadata->FillFromGame(name, map, platform::Clock().LocalNow(), VersionInfo());
+    if (const auto& clock = SessionImports().MatchClockToSave) {
+        int32_t turn = -1;
+        double seconds = 0;
+        if (clock(turn, seconds) && turn >= 0) {
+            metadata->MatchTurn = turn;
+            metadata->MatchSeconds = seconds;
+            metadata->RandomState = XalRandomGenerator().GetSeed();
+            metadata->VisualRandomState = XalVisualRandomGenerator().GetSeed();
+        }
+    }
     bool ok = false;
     if (writer->UsesDataPack()) {
         const std::string made = TVargantsSauvegarde::MakeSaveFileName();

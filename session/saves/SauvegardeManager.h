@@ -79,6 +79,9 @@ public:
     // The entry of the save a pack holds; nil (reported) when the pack or its metadata cannot
     // be read. The caller owns it.
     TSavedGameAllInfo* ReadSavePack(const std::string& packPath) const;
+    // The packs of the save folder the last indexing could not read, each with why: a save
+    // asked for and not found may be in one of them.
+    const std::vector<std::string>& GetDamagedPacks() const { return FDamagedPacks; }
 
     // Empty when every file of the save reads whole (each entry of its pack against its
     // checksum); else what is damaged. A save is loaded whole or not at all.
@@ -107,6 +110,7 @@ private:
     static std::string KeyOf(const std::string& name);
 
     std::map<std::string, TSavedGameAllInfo*> FIndex;  // owned entries
+    mutable std::vector<std::string> FDamagedPacks;   // "path (why)"
     std::vector<TSuperDataFatComponent*> FMountedPacks;
     bool FMounted = false;
 };

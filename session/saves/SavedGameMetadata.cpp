@@ -13,6 +13,10 @@ void TSavedGameMetadata::BindProperties(TPropertyBinder<TSavedGameMetadata>& b) 
     b.prop("TimeSaved", &TSavedGameMetadata::TimeSaved);
     b.prop("ScreenShotFileName", &TSavedGameMetadata::ScreenShotFileName);
     b.prop("GameSavedVersionInfo", &TSavedGameMetadata::GameSavedVersionInfo).owned();
+    b.prop("MatchTurn", &TSavedGameMetadata::MatchTurn).def(-1);
+    b.prop("MatchSeconds", &TSavedGameMetadata::MatchSeconds);
+    b.prop("RandomState", &TSavedGameMetadata::RandomState);
+    b.prop("VisualRandomState", &TSavedGameMetadata::VisualRandomState);
 }
 
 XAL_IMPLEMENT_CLASS(TSavedGameAllInfo)

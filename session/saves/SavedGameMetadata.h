@@ -33,6 +33,14 @@ public:
     double TimeSaved = 0;
     std::string ScreenShotFileName;
     TVersionInfo* GameSavedVersionInfo = nullptr;  // owned
+    // Where the match stood: its turn (-1 in a save that did not say, which then counts from its
+    // load), its clock in game seconds, and the two generators' states, so that the loaded match
+    // draws what the saved one would have.
+    int32_t MatchTurn = -1;
+    double MatchSeconds = 0;
+    int64_t RandomState = 0;
+    int64_t VisualRandomState = 0;
+    bool HasMatchState() const { return MatchTurn >= 0; }
 };
 
 // Newer first: the later date, then the later time; equal dates and times compare equal.

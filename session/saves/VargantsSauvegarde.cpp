@@ -162,6 +162,13 @@ bool TVargantsSauvegarde::WriteSaveFiles(const std::string& root, const std::str
     // The map objects as records, one file per type category.
     if (!GetSaveKardun()) SendDebugMessage("Saved game : no map-object saver, no map object saved");
     if (TSaveKardun* records = GetSaveKardun()) {
+        // Raised while the records are made and written: an order's targets are named by their
+        // records, not by network identifiers.
+        struct TSavingFlag {
+            TSaveKardun* Saver;
+            explicit TSavingFlag(TSaveKardun* s) : Saver(s) { Saver->SetSaving(true); }
+            ~TSavingFlag() { Saver->SetSaving(false); }
+        } saving(records);
         records->Prepare();
         const int count = records->GetSnapshot() ? records->GetSnapshot()->GetCount() : 0;
         SendDebugMessage("Saved game : " + std::to_string(count) + " map object record(s)");

@@ -2,7 +2,7 @@
 # A computer-only duel saved at its hundredth turn and loaded back (run it under
 # cmake/with-temp-home.sh): the save carries the map scripts' running orders beside the scripts,
 # the loaded match resumes them, its end rule is asked again and the match ends with a winner
-# named, by its script.
+# named, by its script, at a turn counted from the match's start.
 #   saved-match-end.sh VARGANTS
 set -u
 exe=$1
@@ -35,6 +35,9 @@ grep -q -F "turns played (-MatchTurns)" "$dir/load.log" && fail "the loaded matc
 grep -q -F "Game mode : duel end rule" "$dir/load.log" || fail "the end rule was never asked after the load"
 grep -q -E "^Victoire de [A-Za-z]+ !$" "$dir/load.log" || fail "no winner was announced"
 grep -q -F "turns ended by its script" "$dir/load.log" || fail "the match did not end by its script"
+# Its turns count from the match's start, not from the load.
+end=$(sed -n 's/^Match end : turn \([0-9]*\)$/\1/p' "$dir/load.log")
+[ -n "$end" ] && [ "$end" -gt 100 ] || fail "the loaded match ended at turn \"$end\", not after the save's turn 100"
 echo "$(grep -E "^(Victoire de .* !|Match end : turn [0-9]+)$" "$dir/load.log" | tr '\n' ' ')"
 rm -rf "$dir"
 echo "PASS saved match end"

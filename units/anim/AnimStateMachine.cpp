@@ -57,7 +57,12 @@ void TAnimStateMachineContextUnitList::AddUnits(TFormationList* units) {
     if (!UnitList) UnitList = XalNew<TNewList>();
     for (int i = 0; i < units->Count(); ++i) {
         TunitBalise* u = units->GetUnitAt(i);
-        if (TSaveKardunObject* record = u ? u->GetSaveRecord() : nullptr) UnitList->Add(record);
+        if (!u) continue;
+        TSaveKardunObject* record = u->GetSaveRecord();
+        // A warrior answers no record of its own: while a game is saved it holds the save's. Out
+        // of a save (a machine stopped) an earlier save's record would be freed under the list.
+        if (!record && OrderInterfaceParamServices().IsSavingGame()) record = u->GetSaveRecordField();
+        if (record) UnitList->Add(record);
     }
 }
 

@@ -17,6 +17,8 @@
 #include "qdl/binary/DevNameManager.h"
 #include "qdl/db/QDLDatabase.h"
 #include "units/UnitsContext.h"
+#include "units/anim/AnimStateMachine.h"
+#include "units/combat/FightRulesPlugIn.h"
 #include "units/decors/UnitBaliseDecorsASE.h"
 #include "units/decors/Vignette.h"
 #include "units/markers/UnitBaliseWarrior.h"
@@ -26,6 +28,7 @@
 #include "world/floors/Plancher.h"
 #include "world/floors/PlancherGameWorld.h"
 #include "world/mobiles/MobilePosition.h"
+#include "world/params/OrderInterfaceParam.h"
 #include "world/units/Camp.h"
 #include "world/units/UnitBaliseMinimal.h"
 
@@ -52,6 +55,9 @@ void TNWSaveKardunUnitBalise::BindProperties(TPropertyBinder<TNWSaveKardunUnitBa
     b.prop("UnitID", &TNWSaveKardunUnitBalise::UnitID).owned();
     b.prop("IsMirror", &TNWSaveKardunUnitBalise::IsMirror);
     b.prop("ModeReactivite", &TNWSaveKardunUnitBalise::ModeReactivite).enums(XalEnumInfo<TModeReactivite>());
+    b.prop("AnimStateMachineContext", &TNWSaveKardunUnitBalise::AnimStateMachineContext).owned();
+    b.prop("OrderInterfaceParam", &TNWSaveKardunUnitBalise::OrderInterfaceParam).owned();
+    b.prop("UnitListOrder", &TNWSaveKardunUnitBalise::UnitListOrder).def(-1);
 }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TNWSaveKardunVignette)
 void TNWSaveKardunVignette::BindProperties(TPropertyBinder<TNWSaveKardunVignette>& b) {
@@ -138,6 +144,18 @@ std::string RecordPropertyName(const TSuperXalObject* o) {
 bool ResetDecorsPropertyAsked() {
     const TXalLigneCommande* options = XalLigneCommande();
     return options && options->IsDeclared("-ResetDecorsProperty") && options->GetBool("-ResetDecorsProperty");
+}
+
+bool RecordsInNetworkGame() {
+    const auto& session = UnitsImports().NetworkSessionInfo;
+    bool host = false;
+    int64_t local = 0;
+    return session && session(host, local);
+}
+
+TAnimStateMachine* RecordsMachineOf(TunitBalise* unit) {
+    auto* w = dynamic_cast<TUnitBaliseWarrior*>(unit);
+    return w ? dynamic_cast<TAnimStateMachine*>(w->GetAnimStateMachine()) : nullptr;
 }
 
 std::string RecordTypeName(TTypeWarrior* type) {
@@ -266,6 +284,10 @@ void TNWSaveKardunUnitBalise::StoreFrom(TSuperXalObject* o) {
         AdditionalPropertyList = CloneRecordList(w->GetAdditionalPropertyList());
         ModeReactivite = w->GetModeReactivite() == TWarriorReaction::mrSentinelle ? TModeReactivite::mrSentinelle
                                                                                  : TModeReactivite::mrAgressif;
+        XalFreeAndNil(OrderInterfaceParam);
+        // A network game's orders are the players' messages, not the save's.
+        if (TOrderInterfaceParam* block = w->GetOrderInterfaceParam(); block && !RecordsInNetworkGame())
+            OrderInterfaceParam = static_cast<TOrderInterfaceParam*>(block->Clone());
     }
     XalFreeAndNil(UnitID);
     if (TUnitID* id = unit->GetUnitID()) UnitID = static_cast<TUnitID*>(id->Clone());
@@ -301,10 +323,42 @@ void TNWSaveKardunUnitBalise::CreateObject() {
     if (auto* w = dynamic_cast<TUnitBaliseWarrior*>(unit))
         w->SetModeReactivite(ModeReactivite == TModeReactivite::mrSentinelle ? TWarriorReaction::mrSentinelle
                                                                             : TWarriorReaction::mrAgressif);
+    // The hit points come back as a change of nothing: a wounded unit's recovery starts again, and
+    // one saved without any dies.
+    if (!unit->GetIsReseau())
+        if (auto* fighter = dynamic_cast<IIFightRulesUnit*>(unit))
+            if (TFightRulesPlugIn* rules = fighter->GetFightRulesPlugIn()) rules->ChangePV(nullptr, 0);
+}
+
+void TNWSaveKardunUnitBalise::AfterStore() {
+    TNWSaveKardunPosition::AfterStore();
+    XalFreeAndNil(AnimStateMachineContext);
+    TAnimStateMachine* machine = RecordsMachineOf(dynamic_cast<TunitBalise*>(GetLiveObject()));
+    if (!machine) return;
+    // A stopped machine keeps what it had when it stopped.
+    if (machine->IsRunning()) AnimStateMachineContext = machine->SaveContext();
+    else if (TAnimStateMachineContext* kept = machine->GetSavedContext())
+        AnimStateMachineContext = static_cast<TAnimStateMachineContext*>(kept->Clone());
 }
 
 void TNWSaveKardunUnitBalise::LinkReferences() {
     TNWSaveKardunPosition::LinkReferences();
+    auto* w = dynamic_cast<TUnitBaliseWarrior*>(GetObject());
+    if (!w) return;
+    if (TAnimStateMachine* machine = RecordsMachineOf(w); machine && AnimStateMachineContext) {
+        // A drop zone's rally order names units too: found before the machine copies it.
+        if (auto* c = dynamic_cast<TAnimStateMachineContextUnitListAndOrderInterfaceParam*>(AnimStateMachineContext);
+            c && c->OrderInterfaceParam)
+            c->OrderInterfaceParam->ResolveSavedReferences();
+        machine->RestoreContext(AnimStateMachineContext);
+    }
+    if (OrderInterfaceParam && !w->GetIsReseau()) {
+        // Every unit is built by now: the block's carriers and targets find theirs.
+        OrderInterfaceParam->ResolveSavedReferences();
+        // A block whose units are all gone orders nobody: the factory's stays.
+        if (OrderInterfaceParam->GetFirstCarrier())
+            w->SetOrderInterfaceParam(static_cast<TOrderInterfaceParam*>(OrderInterfaceParam->Clone()));
+    }
 }
 
 void RestoreAdditionalProperties(TunitBalise* unit, const TNewList* saved) {

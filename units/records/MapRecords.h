@@ -12,8 +12,10 @@
 #include "world/units/Editable.h"
 #include "world/units/UnitBalise.h"
 
+class TAnimStateMachineContext;
 class TCamp;
 class TNewList;
+class TOrderInterfaceParam;
 class TPlancher;
 class TTypeWarrior;
 class TEffetDescriptor;
@@ -61,7 +63,11 @@ public:
     // A network game fixes IsMirror from the identifier's player.
     void XalLoaded() override;
     void StoreFrom(TSuperXalObject* o) override;
+    // Every record of the save exists by now: the machine's context names the units it holds by
+    // their records.
+    void AfterStore() override;
     void CreateObject() override;
+    // The machine gets its context back and a unit of this machine its order block.
     void LinkReferences() override;
 
     // The saved heading, normalised; a zero vector gives (1, 0, 0).
@@ -75,6 +81,11 @@ public:
     TUnitID* UnitID = nullptr;                   // owned
     bool IsMirror = false;
     TModeReactivite ModeReactivite = TModeReactivite::mrAgressif;
+    TAnimStateMachineContext* AnimStateMachineContext = nullptr;  // owned
+    TOrderInterfaceParam* OrderInterfaceParam = nullptr;          // owned; none in a network game
+    // The unit's place in the world's unit list when saved (-1: not said): the units a save
+    // rebuilds take their places again, so that what walks the list meets them in the same order.
+    int32_t UnitListOrder = -1;
 
     // The record stands for `unit`, which lives already: resolving builds nothing more.
     void TakeLiveUnit(TunitBalise* unit) {

@@ -63,6 +63,15 @@ void TSaveKardun::SnapshotUnits() {
             FSnapshot->Add(r);
         }
     }
+    // What names other units by their records (a carrier's passengers) is stored once every
+    // unit has one, those made on the way (a floor's carrier) included.
+    int32_t place = 0;
+    for (TunitBalise* u : RecordsLiveUnits()) {
+        TSaveKardunObject* r = u->IsDying() ? nullptr : u->GetSaveRecordField();
+        if (!r) continue;
+        if (auto* ub = dynamic_cast<TNWSaveKardunUnitBalise*>(r)) ub->UnitListOrder = place++;
+        if (!r->IsAfterStore()) r->AfterStore();
+    }
 }
 
 namespace {
@@ -204,11 +213,15 @@ bool TSaveKardun_Kardun::LoadObjects(const std::string& mask, bool rebuild, std:
     std::vector<TSuperXalObject*> loaded;
     loader->LoadFilesCollect(mask, true, &loaded);
     if (!rebuild) return true;
+    // The records, taken before the rebuilding: what they held only to be read (an order's saved
+    // references) goes while they link.
+    std::vector<TSaveKardunObject*> records;
+    for (TSuperXalObject* o : loaded)
+        if (auto* r = dynamic_cast<TSaveKardunObject*>(o)) records.push_back(r);
     RestoreList(loaded);
     if (objects)
-        for (TSuperXalObject* o : loaded)
-            if (auto* r = dynamic_cast<TSaveKardunObject*>(o); r && r->GetLiveObject())
-                objects->push_back(r->GetLiveObject());
+        for (TSaveKardunObject* r : records)
+            if (r->GetLiveObject()) objects->push_back(r->GetLiveObject());
     return true;
 }
 
@@ -227,8 +240,30 @@ void TSaveKardun_Kardun::RestoreList(const std::vector<TSuperXalObject*>& list) 
     for (TSuperXalObject* o : list)
         if (auto* r = dynamic_cast<TSaveKardunObject*>(o)) records.push_back(r);
     for (TSaveKardunObject* r : records) r->Resolve();
+    PutUnitsInSavedOrder(records);
     for (TSaveKardunObject* r : records)
         if (!r->IsLinked()) r->LinkReferences();
+}
+
+void PutUnitsInSavedOrder(const std::vector<TSaveKardunObject*>& records) {
+    std::vector<std::pair<int32_t, TunitBalise*>> placed;
+    for (TSaveKardunObject* r : records) {
+        auto* ub = dynamic_cast<TNWSaveKardunUnitBalise*>(r);
+        auto* unit = ub && ub->UnitListOrder >= 0 ? dynamic_cast<TunitBalise*>(ub->GetLiveObject()) : nullptr;
+        if (unit && unit->GetUnitListNode()) placed.emplace_back(ub->UnitListOrder, unit);
+    }
+    if (placed.empty()) return;
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // At the list's head, in their saved order: those the save does not hold come after them.
+    TXalList* list = GetUnitXalList();
+    TXalListNode* previous = nullptr;
+    for (const auto& [order, unit] : placed) {
+        TXalListNode* node = unit->GetUnitListNode();
+        if (previous) list->MoveAfter(node, previous);
+        else list->AddFirst(node);
+        previous = node;
+    }
 }
 
 TSaveKardun* GetSaveKardun() { return static_cast<TSaveKardun*>(UnitsContext().SaveKardun); }

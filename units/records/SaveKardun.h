@@ -8,6 +8,7 @@
 #include "foundation/object/SuperXalObject.h"
 
 class TNewList;
+class TSaveKardunObject;
 
 class TSaveKardun : public TSuperXalObject {
     XAL_CLASS(TSaveKardun, TSuperXalObject)
@@ -67,6 +68,9 @@ std::vector<TSuperXalObject*> RestoreGameStateRecords(const std::vector<TSuperXa
 
 // The program's saver (nil before the unit-base start-up made it).
 TSaveKardun* GetSaveKardun();
+// The units the records rebuilt go to the head of the world's unit list, in the order their
+// records were saved in (records that did not say keep their places).
+void PutUnitsInSavedOrder(const std::vector<TSaveKardunObject*>& records);
 void CreateSaveKardun();
 void FreeSaveKardun();
 

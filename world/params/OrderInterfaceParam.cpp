@@ -84,6 +84,13 @@ void FreeLoadedIDs(TNewList*& list, std::vector<TUnitID*>& made) {
     FreePublished(list, made);
 }
 
+// The unit's save record. A warrior answers none of its own (its orders travel by identifier);
+// while a game is saved, every unit holds the one the save made for it.
+TSaveKardunObject* SavedRecordOf(TunitBalise* unit) {
+    if (TSaveKardunObject* r = unit->GetSaveRecord()) return r;
+    return OrderInterfaceParamServices().IsSavingGame() ? unit->GetSaveRecordField() : nullptr;
+}
+
 TUnitID* CopyOfID(const TUnitID* id) {
     if (!id) return nullptr;
     auto* c = XalNew<TUnitID>();
@@ -564,11 +571,12 @@ TunitBalise* TOrderInterfaceParam::FindSuccessorTarget(const TD3DVector& point, 
 // Save and network forms
 
 TNewList* TOrderInterfaceParam::GetPublishedCarriers() const {
+    if (FSavedFormsPending) return FPublishedCarriers;
     FreePublished(FPublishedCarriers, FMadeCarrierIDs);
     FPublishedCarriers = XalNew<TNewList>();
     TNewList* units = FCarriers->ToNewList();
     for (int i = 0; i < units->GetCount(); ++i)
-        if (TSaveKardunObject* r = static_cast<TunitBalise*>(units->GetItem(i))->GetSaveRecord())
+        if (TSaveKardunObject* r = SavedRecordOf(static_cast<TunitBalise*>(units->GetItem(i))))
             FPublishedCarriers->Add(r);
     XalFree(units);
     return FPublishedCarriers;
@@ -578,9 +586,11 @@ void TOrderInterfaceParam::SetPublishedCarriers(TNewList* list) {
     if (list == FPublishedCarriers) return;
     FreePublished(FPublishedCarriers, FMadeCarrierIDs);
     FPublishedCarriers = list;
+    if (list) FSavedFormsPending = true;
 }
 
 TNewList* TOrderInterfaceParam::GetPublishedTargets() const {
+    if (FSavedFormsPending) return FPublishedTargets;
     FreePublished(FPublishedTargets, FMadeTargetIDs);
     FPublishedTargets = XalNew<TNewList>();
     const bool saving = OrderInterfaceParamServices().IsSavingGame();
@@ -588,7 +598,7 @@ TNewList* TOrderInterfaceParam::GetPublishedTargets() const {
     for (int i = 0; i < units->GetCount(); ++i) {
         auto* u = static_cast<TunitBalise*>(units->GetItem(i));
         if (saving) {
-            if (TSaveKardunObject* r = u->GetSaveRecord()) FPublishedTargets->Add(r);
+            if (TSaveKardunObject* r = SavedRecordOf(u)) FPublishedTargets->Add(r);
         } else if (TUnitID* id = CopyOfID(u->GetUnitID())) {
             FMadeTargetIDs.push_back(id);
             FPublishedTargets->Add(id);
@@ -602,6 +612,7 @@ void TOrderInterfaceParam::SetPublishedTargets(TNewList* list) {
     if (list == FPublishedTargets) return;
     FreePublished(FPublishedTargets, FMadeTargetIDs);
     FPublishedTargets = list;
+    if (list) FSavedFormsPending = true;
 }
 
 TPlancherInfo* TOrderInterfaceParam::GetPublishedPlancherInfo() const {
@@ -639,7 +650,7 @@ TNWSaveKardunPlancher* TOrderInterfaceParam::GetPublishedPlancherNW() const {
     if (!OrderInterfaceParamServices().IsSavingGame() || !floor) return FPlancherNW;
     if (!FPlancherNW) FPlancherNW = XalNew<TNWSaveKardunPlancher>();
     TunitBalise* carrier = CarrierOfFloor(floor);
-    FPlancherNW->PorteurPlancher = carrier ? carrier->GetSaveRecord() : nullptr;
+    FPlancherNW->PorteurPlancher = carrier ? SavedRecordOf(carrier) : nullptr;
     FPlancherNW->NomPlancher = carrier ? floor->Nom : kGameWorldFloorName;
     return FPlancherNW;
 }
@@ -677,8 +688,30 @@ void TOrderInterfaceParam::ResolvePlancherPicked() {
 
 void TOrderInterfaceParam::XalLoaded() {
     TSuperXalObject::XalLoaded();
-    ResolveCarriers();
-    ResolveTargets();
+    // A saved game's records are read before any of their units is built: the block waits for
+    // them (a record resolved here would build its unit in the middle of the file's reading).
+    auto unbuilt1 = [](TSuperXalObject* item) {
+        auto* r = dynamic_cast<TSaveKardunObject*>(item);
+        return r && !r->IsResolved() && !r->GetLiveObject();
+    };
+    auto unbuilt = [&unbuilt1](TNewList* list) {
+        for (int i = 0; list && i < list->GetCount(); ++i)
+            if (unbuilt1(static_cast<TSuperXalObject*>(list->GetItem(i)))) return true;
+        return false;
+    };
+    const bool floorUnbuilt = FPlancherNW && FPlancherNW->PorteurPlancher && unbuilt1(FPlancherNW->PorteurPlancher);
+    if (unbuilt(FPublishedCarriers) || unbuilt(FPublishedTargets) || floorUnbuilt) return;
+    ResolveSavedReferences();
+}
+
+void TOrderInterfaceParam::ResolveSavedReferences() {
+    // Lists the block made for a write of its own are not read ones: its units are its already.
+    const bool read = FSavedFormsPending;
+    FSavedFormsPending = false;
+    if (read) {
+        ResolveCarriers();
+        ResolveTargets();
+    }
     ResolvePlancherPicked();
     // Resolved: the saved forms would only go stale (their records may be freed before us).
     FreeLoadedIDs(FPublishedCarriers, FMadeCarrierIDs);

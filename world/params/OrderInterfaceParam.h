@@ -87,8 +87,12 @@ public:
 
     void AfterConstruction() override;
     void ReleaseResources() override;
-    // Turns the saved carriers, targets and floor back into live references.
+    // Turns the saved carriers, targets and floor back into live references; when one of them is
+    // not built yet (a saved game's block, read before its units), waits for
+    // ResolveSavedReferences.
     void XalLoaded() override;
+    // The saved references turned into live ones, once; nothing when there are none left.
+    void ResolveSavedReferences();
 
     // ---- constructors ----
     static TOrderInterfaceParam* CreateMoveAndAttackForUnit(TunitBalise* unit, bool relatif, bool rebuild, bool addAtEnd,
@@ -210,6 +214,10 @@ private:
     TKillableList_OneKillableXalObject_ForOrderInterfaceParam* FPlancherPicked = nullptr;
     mutable TPlancherInfo* FPlancherInfo = nullptr;
     mutable TNWSaveKardunPlancher* FPlancherNW = nullptr;
+    // Saved forms read and not yet turned into live references (ResolveSavedReferences): a write
+    // of the block (a regenerated binary, before the reading ends) must not replace them under the
+    // reader.
+    bool FSavedFormsPending = false;
 public:
     TD3DVector FPoint{};
 

@@ -20,6 +20,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialog.h"
 #include "platform/FileSystem.h"
+#include "platform/Random.h"
 #include "qdl/binary/SavedObjectListManager.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
@@ -178,7 +179,19 @@ protected:
 };
 
 TEST_F(SavedGamesTest, APackedSaveIsIndexedAgainWithItsMetadataNewestFirst) {
+    // The first save is made in a match: its turn, clock and generators go with it.
+    SessionContext().Imports.MatchClockToSave = [](int32_t& turn, double& seconds) {
+        turn = 140;
+        seconds = 7.25;
+        return true;
+    };
+    const uint32_t seeds[] = {XalRandomGenerator().GetSeed(), XalVisualRandomGenerator().GetSeed()};
+    XalRandomGenerator().Seed(0xDEADBEEFu);
+    XalVisualRandomGenerator().Seed(12345u);
     ASSERT_TRUE(Index->SaveGame("Premier", nullptr));
+    SessionContext().Imports.MatchClockToSave = nullptr;
+    XalRandomGenerator().Seed(seeds[0]);
+    XalVisualRandomGenerator().Seed(seeds[1]);
     EXPECT_TRUE(fs::exists(Program + "Save/Save_20021231_235959123.dat"));
     At(2003, 1, 1, 0, 0, 0, 5);
     Map = "Cratere";
@@ -205,6 +218,14 @@ TEST_F(SavedGamesTest, APackedSaveIsIndexedAgainWithItsMetadataNewestFirst) {
     EXPECT_TRUE(m->ScreenShotFileName.empty());
     ASSERT_NE(m->GameSavedVersionInfo, nullptr);
     EXPECT_EQ(m->GameSavedVersionInfo->VersionString, "1.2 test");
+    EXPECT_EQ(m->MatchTurn, 140);
+    EXPECT_DOUBLE_EQ(m->MatchSeconds, 7.25);
+    EXPECT_EQ(uint32_t(m->RandomState), 0xDEADBEEFu);
+    EXPECT_EQ(m->VisualRandomState, 12345);
+    // A save made outside a match (or by a version that did not say) has no turn to go on from.
+    const TSavedGameMetadata* second = Index->GetMetadata("SECOND");
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->HasMatchState());
     EXPECT_EQ(SavedMap("SECOND"), "Cratere");
     EXPECT_EQ(Index->FindSave("Troisieme"), nullptr);
     // Nothing of the saves stays named in the database.
@@ -267,6 +288,9 @@ TEST_F(SavedGamesTest, DamagedSavesAndSavesNamingAnotherFolderAreLeftOut) {
     Write(canary, "mine");
     Index->RefreshSaveList();
     EXPECT_EQ(Listed(), std::vector<std::string>{"GOOD"});
+    // The pack that could not be read is named, for a load that does not find its save.
+    ASSERT_EQ(Index->GetDamagedPacks().size(), 1u);
+    EXPECT_NE(Index->GetDamagedPacks()[0].find("Save_garbage.dat ("), std::string::npos);
     Index->DeleteSave("Evil");
     Index->DeleteSave("Empty");
     EXPECT_TRUE(fs::exists(canary));
@@ -444,6 +468,7 @@ TEST_F(SavedGamesTest, ADamagedEntryRefusesTheWholeSave) {
         const std::string why = Index->CheckSave("Abime");
         EXPECT_NE(why.find(e.Name), std::string::npos) << why;
         EXPECT_NE(why.find("damaged"), std::string::npos) << why;
+        EXPECT_NE(why.find(pack), std::string::npos) << why;
     }
 }
 

@@ -1,6 +1,7 @@
 // Map-object save records: read from QDL text and rebuilt, written back and read again, a type
 // gone from the data, named values restored by name, the records freed under live units, the
-// mirror rule, and a floor carrier that rebuilt nothing.
+// mirror rule, a floor carrier that rebuilt nothing, and a warrior's order and place in the unit
+// list.
 
 #include <cmath>
 #include <string>
@@ -14,6 +15,7 @@
 #include "qdl/save/QDLDatabase_Save.h"
 #include "tests/units/UnitsFixture.h"
 #include "units/UnitsContext.h"
+#include "units/UnitsImports.h"
 #include "units/decors/UnitBaliseDecorsASE.h"
 #include "units/decors/Vignette.h"
 #include "units/markers/UnitBaliseWarrior.h"
@@ -21,6 +23,7 @@
 #include "units/records/SaveKardun.h"
 #include "units/vignettes/VignetteKinds.h"
 #include "world/mobiles/MobilePosition.h"
+#include "world/params/OrderInterfaceParam.h"
 
 namespace {
 
@@ -355,3 +358,57 @@ TEST(MapRecordMirrorRule, TheIdentifiersPlayerDecides) {
 }
 
 }  // namespace
+
+// What a warrior's record gives back beyond its place: the order it was following and its place
+// in the world's unit list (what walks the list, the scanners and the deciders, meets the units
+// in the order the saved match did).
+TEST_F(MapRecordsTest, SavedWarriorsGetTheirOrdersAndTheirPlacesInTheUnitList) {
+    std::vector<TUnitBaliseWarrior*> made;
+    for (float x : {3000.0f, 3400.0f, 3800.0f}) {
+        made.push_back(dynamic_cast<TUnitBaliseWarrior*>(Soldier->CreateUnit({x, 3500, 0}, Floor(), nullptr, Bleu)));
+        ASSERT_NE(made.back(), nullptr);
+    }
+    made[1]->SetOrderInterfaceParam(
+        TOrderInterfaceParam::CreateToPointForUnit(made[1], false, false, false, Floor(), {6000, 6500, 0}));
+    const TD3DVector ordered = made[1]->GetOrderInterfaceParam()->GetPointPicked();
+    auto listedXs = [this] {
+        std::vector<float> xs;
+        for (TXalListNode* n = GetUnitXalList()->Head(); n; n = n->GetNext()) {
+            auto* u = dynamic_cast<TUnitBaliseWarrior*>(static_cast<TunitBalise*>(n->GetData()));
+            if (u && !u->IsDying() && u->GetUnitType() == Soldier) xs.push_back(At(u).x);
+        }
+        return xs;
+    };
+    const std::vector<float> before = listedXs();
+
+    // As the program runs: the units' answers to the order blocks (a save names units by record).
+    InstallUnitsImports();
+    CreateSaveKardun();
+    GetSaveKardun()->SetSaving(true);
+    GetSaveKardun()->Prepare();
+    TNewList* records = Db->ListNamespace("NWSaveKardunObject", true);
+    auto* writer = XalNew<TQDLDatabase_Save>();
+    std::string text;
+    writer->ObjectsToText(records, nullptr, text);
+    XalFree(writer);
+    XalFree(records);
+    GetSaveKardun()->SetSaving(false);
+    TNWSaveKardunObject::KillAll();
+    KillAllUnits();
+    ASSERT_EQ(LoadAndRestore(text).size(), 3u) << text;
+
+    EXPECT_EQ(listedXs(), before) << text;
+    int moving = 0;
+    for (TXalListNode* n = GetUnitXalList()->Head(); n; n = n->GetNext()) {
+        auto* u = dynamic_cast<TUnitBaliseWarrior*>(static_cast<TunitBalise*>(n->GetData()));
+        TOrderInterfaceParam* block = u && !u->IsDying() ? u->GetOrderInterfaceParam() : nullptr;
+        if (!block || !block->IsMove()) continue;
+        ++moving;
+        EXPECT_FLOAT_EQ(At(u).x, 3400.0f);
+        EXPECT_EQ(block->GetFirstCarrier(), u);
+        EXPECT_FLOAT_EQ(block->GetPointPicked().x, ordered.x);
+        EXPECT_FLOAT_EQ(block->GetPointPicked().y, ordered.y);
+    }
+    EXPECT_EQ(moving, 1) << text;
+    UninstallUnitsImports();
+}
