@@ -171,14 +171,16 @@ int32_t MapFields(const TCamp* camp, const TTypeWarrior* type) {
     return n;
 }
 
-// The sender's copies of `type` that live here.
-int32_t LivingCopies(int64_t sender, const TTypeWarrior* type) {
+// The sender's copies of `type` that live here (in `camp` only, when given).
+int32_t LivingCopies(int64_t sender, const TTypeWarrior* type, const TCamp* camp = nullptr) {
     int32_t n = 0;
     const TUnitXalList* list = GetUnitXalList();
     for (const TXalListNode* node = list ? list->Head() : nullptr; node; node = node->GetNext()) {
         auto* u = dynamic_cast<TunitBalise*>(static_cast<TSuperXalObject*>(node->GetData()));
         const TUnitID* id = u ? u->GetUnitID() : nullptr;
-        if (id && id->PlayerID == sender && u->GetIsReseau() && u->GetUnitType() == type && !u->IsDying()) ++n;
+        if (id && id->PlayerID == sender && u->GetIsReseau() && u->GetUnitType() == type && !u->IsDying() &&
+            (!camp || u->GetCamp() == camp))
+            ++n;
     }
     return n;
 }
@@ -206,6 +208,14 @@ bool ReceivedCopyAllowed(TTypeWarrior* type, TCamp* camp, const TD3DVector& poin
         return ReceivedPointOnMap(point, "a copy's creation");
     const auto& playerCamp = EffectsImports().PlayerCamp;
     TCamp* own = playerCamp ? playerCamp(sender) : nullptr;
+    // Every machine makes each camp's own unit (its clock and scores): one a camp, whoever's.
+    if (camp && camp != own && IsCampUnitType(type)) {
+        if (LivingCopies(sender, type, camp) >= 1) {
+            RefuseReceived("more copies than its side fields", TypeText(type) + ", 1 in " + CampText(camp));
+            return false;
+        }
+        return ReceivedPointOnMap(point, "a copy's creation");
+    }
     if (!camp || camp != own) {
         // The camp in the kind: an army spread over the camps shows in each.
         RefuseReceived(camp ? "a copy in " + CampText(camp) + ", not its own" : "a copy in no camp", TypeText(type));
@@ -216,7 +226,7 @@ bool ReceivedCopyAllowed(TTypeWarrior* type, TCamp* camp, const TD3DVector& poin
         RefuseReceived("a copy of a type its side does not field", TypeText(type) + ", " + CampText(camp));
         return false;
     }
-    if (LivingCopies(sender, type) >= fielded) {
+    if (LivingCopies(sender, type, IsCampUnitType(type) ? camp : nullptr) >= fielded) {
         RefuseReceived("more copies than its side fields",
                        TypeText(type) + ", " + std::to_string(fielded) + " in the map");
         return false;

@@ -140,9 +140,10 @@ bool RefuseReceivedWholeMatchEffect(const TSuperXalObject* effect);
 bool ReceivedNameAllowed(const std::string& name);
 // Whether a received message may build here a copy of `type` in `camp` at `point`, for a unit of
 // its sender: the camp is the one the session gave the sender, the type one that the map fields
-// in that camp (or the camp's own unit), fewer of the sender's copies of it live than the map
-// makes, and the point lies on the map. Refused with its line otherwise. Always true when no
-// received message runs.
+// in that camp, fewer of the sender's copies of it live than the map makes, and the point lies
+// on the map; a camp's own unit, which every machine makes for each camp, once a camp whatever
+// the camp. Refused with its line otherwise. The host's copies are believed (it makes the map's
+// units in every camp). Always true when no received message runs.
 bool ReceivedCopyAllowed(TTypeWarrior* type, TCamp* camp, const TD3DVector& point);
 // Whether a received message may put a unit at `point`: on the map (refused with its line
 // otherwise). Always true when no received message runs or no world stands.

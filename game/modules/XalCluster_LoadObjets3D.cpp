@@ -21,7 +21,6 @@
 #include "units/UnitsContext.h"
 #include "units/camps/Camp2.h"
 #include "units/records/SaveKardun.h"
-#include "world/WorldContext.h"
 #include "world/units/Editable.h"
 #include "world/units/UnitBalise.h"
 
@@ -94,12 +93,7 @@ void PrepareMapUnits(TXalCluster&) {
         KillMapUnits();
         LoadMapObjets3D(MapToPlayFolder() + "Objets3D");
     }
-    // A joiner's units are those of its own camp: the host makes the others' camp units, and
-    // refuses a joiner's copy in another camp.
-    if (SessionIsJoiner())
-        CreateCampUnits(false, WorldContext().LocalCamp);
-    else
-        CreateCampUnits();
+    CreateCampUnits();
 }
 
 // What the local player chose, as the match parameters hold it: the network ones while a

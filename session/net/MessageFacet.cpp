@@ -126,7 +126,10 @@ void TMessageFacet::ProcessIncoming() {
             }
             TEffetDescriptor* content = e->MessageContent;
             e->MessageContent = nullptr;
-            if (const auto& runs = SessionImports().OwnerMessageRuns) runs(player->PlayerId);
+            // A guaranteed one moves his index on: what was to be written at the last one is
+            // given up, and his units are written anew at this one.
+            if (!e->IsNonGuaranteed)
+                if (const auto& runs = SessionImports().OwnerMessageRuns) runs(player->PlayerId);
             // What the message asks of units is checked against the player it came from, and its
             // place among his messages orders the positions it carries.
             TReceivedRequestScope scope(e->SenderID, index, !e->IsNonGuaranteed);

@@ -6,9 +6,9 @@
 # places off the map, a batch of 20,000 envelopes, the host's own parameter messages, a game state
 # asked without a camp, an unknown message id (run it under cmake/with-temp-home.sh). The host
 # refuses each with a line naming the hostile player, keeps its duel (no other map, no end before
-# its turns, the same units at its end as in a run where the same joiner only announced its camp)
-# within the memory of that run, and ends with status 0; the honest joiner's digest agrees with
-# the host's.
+# its turns, none of the forged copies among its units) within the memory of a run where the same
+# joiner only announced its camp (which refuses nothing), and ends with status 0; the honest
+# joiner's digest agrees with the host's.
 #   net-hostile.sh VARGANTS TEST_SESSION NETDIGEST DATA_ROOT
 set -u
 game=$1
@@ -60,13 +60,6 @@ match() {
     done
     grep -q "Match of 240 turns played" "$dir/$run-host.log" || fail "the host did not play its duel's 240 turns ($run)"
 }
-# The map's units at the host's end: those of the duel's camps (not their shots), by class, type
-# and camp. Where they stand is left out: two runs of a network match keep its seed's course but
-# not its every step, the peers' pace being the clock's.
-map_units() {
-    sed -n 's/.*Unit : \(.* : type TypeWarrior\/.*, camp \(Rouge\|Bleu\|Neutre\)\),.*/\1/p' "$dir/$1-host.log" | sort
-}
-
 match calm 1
 match attacked ""
 grep -q -e "Map \".*\" refused" -e "Execute EffetChangeMap" "$dir/attacked-host.log" && fail "the host was asked to change its map"
@@ -124,12 +117,18 @@ for expected in "100 a copy in camp Camp/Rouge, not its own" "100 a copy in camp
 done
 # The honest run: no line refuses anything, the hostile joiner's camp included.
 grep "refused from player" "$dir/calm-host.log" && fail "the host refused something of an honest run"
-# None of the forged copies stands in the host's match: its camps end as in the honest run.
-map_units calm > "$dir/calm.units"
-map_units attacked > "$dir/attacked.units"
-[ -s "$dir/calm.units" ] || fail "the host described no unit of the duel's camps at its end"
-diff "$dir/calm.units" "$dir/attacked.units" > "$dir/units.diff" ||
-    fail "the attacked host's match differs: $(head -n 20 "$dir/units.diff")"
+# None of the forged copies stands in the host's match: of the hostile joiner's units the host
+# wrote only the camp unit it may field, where it was made, and no camp ends with a second
+# champion. (Two runs of a network match keep its seed's course but not its every step, the
+# peers going at the clock's pace: the honest run's units are no measure of the attacked one's.)
+grep "^owner $intruder " "$dir/attacked-host.txt" > "$dir/intruder.txt"
+[ -s "$dir/intruder.txt" ] || fail "the host wrote none of the hostile joiner's units"
+grep -v "| id $intruder.2003 | type TypeWarrior/TypeWarriorUnitBaliseCamp | camp CampIntrus | at 3000 3000 " \
+    "$dir/intruder.txt" && fail "a forged copy stands in the host's match"
+for camp in Rouge Bleu; do
+    n=$(grep -c "Unit : TMarine : type TypeWarrior/Champion[A-Za-z]*, .*, camp $camp," "$dir/attacked-host.log")
+    [ "$n" -le 1 ] || fail "$n champions of camp $camp at the host's end"
+done
 # Nor in its memory: what was refused was let go.
 if [ -f "$dir/calm-host/peak-kb" ] && [ -f "$dir/attacked-host/peak-kb" ]; then
     calm=$(tail -n 1 "$dir/calm-host/peak-kb")

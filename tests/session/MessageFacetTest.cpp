@@ -137,8 +137,8 @@ TEST(MessageFacet, EffectsSentInABatchRunOnceOnEveryPeer) {
     EXPECT_EQ(done.back(), (std::pair<uint32_t, uint32_t>{host.Net.LocalId(), 3}));
     SessionImports().OwnerMessagesDone = nullptr;
 
-    // Nothing waits for the digests: each message that runs is told before it runs, its
-    // sender's name first, a plain one too; one from no player of the session runs not.
+    // Nothing waits for the digests: each guaranteed message is told before it runs, its
+    // sender's name first, a plain one runs untold; one from no player of the session runs not.
     std::vector<std::string> told;
     SessionImports().OwnerMessageRuns = [&](uint32_t owner) {
         told.push_back(std::to_string(owner) + " before " + std::to_string(bob.Task->Runs.size()));
@@ -154,7 +154,7 @@ TEST(MessageFacet, EffectsSentInABatchRunOnceOnEveryPeer) {
     EXPECT_EQ(std::vector<std::string>(bob.Task->Runs.begin() + 6, bob.Task->Runs.end()),
               (std::vector<std::string>{"d", "position"}));
     const std::string h = std::to_string(host.Net.LocalId());
-    EXPECT_EQ(told, (std::vector<std::string>{h + " before 6", h + " before 7"}));
+    EXPECT_EQ(told, (std::vector<std::string>{h + " before 6"}));
     EXPECT_EQ(SessionContext().Refusals.GetCount("player 4242", "a message from no player of the session"), 1u);
     EXPECT_TRUE(bob.Task->GetFacet()->GetIncoming().empty());
     SessionImports().OwnerMessageRuns = nullptr;

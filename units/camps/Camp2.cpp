@@ -54,7 +54,7 @@ void TCamp2::SetNWUBUnitBaliseCamp(TSaveKardunObject* record) {
 
 TCamp2* Camp2Of(const TCamp* camp) { return camp ? dynamic_cast<TCamp2*>(camp->GetCamp2()) : nullptr; }
 
-void CreateCampUnits(bool allCamps, const TCamp* own) {
+void CreateCampUnits() {
     TNewList* camps = WorldContext().CampList;
     if (!camps) return;
     TQDLDatabase* db = TQDLDatabase::Global();
@@ -72,7 +72,7 @@ void CreateCampUnits(bool allCamps, const TCamp* own) {
         if (!camp) continue;  // a released camp leaves its slot empty
         TCamp2::Create(camp);
         // The camp factory makes the unit the camp's.
-        if (type && (allCamps || camp == own)) type->CreateUnit({0, 0, 0}, floor, nullptr, camp);
+        if (type) type->CreateUnit({0, 0, 0}, floor, nullptr, camp);
     }
 }
 

@@ -36,8 +36,7 @@ TCamp2* Camp2Of(const TCamp* camp);
 
 // For every camp of the camp list, in order: a new link and a unit of the type
 // "TypeWarrior/TypeWarriorUnitBaliseCamp" at (0, 0, 0) on the world's floor. Without that type
-// no camp gets a unit, and the first run that misses it says so once. Unless `allCamps`, only
-// camp `own` gets its unit (none when nil), every camp its link.
-void CreateCampUnits(bool allCamps = true, const TCamp* own = nullptr);
+// no camp gets a unit, and the first run that misses it says so once.
+void CreateCampUnits();
 // Every camp's unit is killed and its link cleared.
 void KillCampUnits();
