@@ -1,9 +1,15 @@
 #include "effects/EffectsContext.h"
 
+#include <cmath>
+#include <cstdio>
 #include <string_view>
 
+#include "effects/targetparam/EffetDescriptorAvecCibleParam.h"
+#include "effects/types/TypeWarrior.h"
 #include "foundation/containers/NewList.h"
 #include "qdl/db/QDLDatabase.h"
+#include "world/grid/GameWorld.h"
+#include "world/units/Camp.h"
 #include "world/units/UnitBalise.h"
 
 TEffectsContext::TEffectsContext() = default;
@@ -26,6 +32,7 @@ TImportSlots EffectsImportSlots() {
             {t, "IsNetworkGame", i.IsNetworkGame != nullptr},
             {t, "SendEffet", i.SendEffet != nullptr},
             {t, "SendEffetToAll", i.SendEffetToAll != nullptr},
+            {t, "PlayerCamp", i.PlayerCamp != nullptr},
             {t, "UnitHitPointsRatio", i.UnitHitPointsRatio != nullptr},
             {t, "TargetParam.RequestShootPosition", i.TargetParam.RequestShootPosition != nullptr},
             {t, "TargetParam.RequestShootEnnemy", i.TargetParam.RequestShootEnnemy != nullptr},
@@ -119,4 +126,110 @@ bool IsRunningReceivedRequest(int64_t* sender) {
     const TEffectsContext& c = EffectsContext();
     if (sender) *sender = c.ReceivingFrom;
     return c.ReceivingRequest;
+}
+
+namespace {
+std::string CampText(const TCamp* camp) {
+    if (!camp) return "no camp";
+    const std::string name = GetQDLName(camp);
+    return "camp " + (!name.empty() ? name : !camp->Nom.empty() ? camp->Nom : std::to_string(camp->GetNumero()));
+}
+
+std::string TypeText(const TTypeWarrior* type) {
+    const std::string name = type ? GetQDLName(type) : std::string();
+    return "type " + (name.empty() ? std::string(type ? "without a name" : "none") : name);
+}
+
+// A camp's own unit: one a camp, made by the camp's factory on every machine.
+bool IsCampUnitType(const TTypeWarrior* type) {
+    return type && type->WarriorKreator && type->WarriorKreator->ClassName() == "TWarriorKreatorUnitBaliseCamp";
+}
+
+// How many units of `type` the map played makes in `camp`.
+int32_t MapFields(const TCamp* camp, const TTypeWarrior* type) {
+    TEffectsContext::TMapFielded& f = EffectsContext().MapFielded;
+    const void* world = CurrentGameWorld();
+    const void* loader = EffectsContext().EffetMapLoader;
+    if (!f.Counted || f.World != world || f.Loader != loader) {
+        f.Counts.clear();
+        f.Counted = true;
+        f.World = world;
+        f.Loader = loader;
+        if (TQDLDatabase* db = TQDLDatabase::Global()) {
+            TNewList* made = db->ListObjectsOfClass(TEffetCreateUnit::StaticClass());
+            for (int i = 0; made && i < made->GetCount(); ++i) {
+                auto* create = dynamic_cast<TEffetCreateUnit*>(static_cast<TSuperXalObject*>(made->GetItem(i)));
+                if (create && !create->IsMirror && create->Camp && create->TypeWarriorToCreate)
+                    ++f.Counts[create->Camp][create->TypeWarriorToCreate];
+            }
+            XalFree(made);
+        }
+    }
+    int32_t n = IsCampUnitType(type) ? 1 : 0;
+    if (const auto inCamp = f.Counts.find(camp); inCamp != f.Counts.end())
+        if (const auto t = inCamp->second.find(type); t != inCamp->second.end()) n += t->second;
+    return n;
+}
+
+// The sender's copies of `type` that live here (in `camp` only, when given).
+int32_t LivingCopies(int64_t sender, const TTypeWarrior* type, const TCamp* camp = nullptr) {
+    int32_t n = 0;
+    const TUnitXalList* list = GetUnitXalList();
+    for (const TXalListNode* node = list ? list->Head() : nullptr; node; node = node->GetNext()) {
+        auto* u = dynamic_cast<TunitBalise*>(static_cast<TSuperXalObject*>(node->GetData()));
+        const TUnitID* id = u ? u->GetUnitID() : nullptr;
+        if (id && id->PlayerID == sender && u->GetIsReseau() && u->GetUnitType() == type && !u->IsDying() &&
+            (!camp || u->GetCamp() == camp))
+            ++n;
+    }
+    return n;
+}
+}  // namespace
+
+bool ReceivedPointOnMap(const TD3DVector& point, const std::string& what) {
+    if (!IsRunningReceivedRequest()) return true;
+    const TGameWorld* world = CurrentGameWorld();
+    if (!world) return true;
+    // The height is the floor's business; a height past any world's is no place either.
+    constexpr float kHighest = 1e6f;
+    if (world->IsInside(point) && std::isfinite(point.z) && std::fabs(point.z) <= kHighest) return true;
+    char at[96];
+    std::snprintf(at, sizeof at, "%.6g %.6g %.6g", double(point.x), double(point.y), double(point.z));
+    RefuseReceived("a position outside the map", what + " at " + at);
+    return false;
+}
+
+bool ReceivedCopyAllowed(TTypeWarrior* type, TCamp* camp, const TD3DVector& point) {
+    int64_t sender = 0;
+    if (!IsRunningReceivedRequest(&sender)) return true;
+    // The host makes the map's units, in every camp: the others build the copies it sends.
+    IIGameModeServices* game = EffectsImports().GameMode;
+    if (game && sender != 0 && int64_t(uint32_t(game->GetHostPlayerID())) == sender)
+        return ReceivedPointOnMap(point, "a copy's creation");
+    const auto& playerCamp = EffectsImports().PlayerCamp;
+    TCamp* own = playerCamp ? playerCamp(sender) : nullptr;
+    // Every machine makes each camp's own unit (its clock and scores): one a camp, whoever's.
+    if (camp && camp != own && IsCampUnitType(type)) {
+        if (LivingCopies(sender, type, camp) >= 1) {
+            RefuseReceived("more copies than its side fields", TypeText(type) + ", 1 in " + CampText(camp));
+            return false;
+        }
+        return ReceivedPointOnMap(point, "a copy's creation");
+    }
+    if (!camp || camp != own) {
+        // The camp in the kind: an army spread over the camps shows in each.
+        RefuseReceived(camp ? "a copy in " + CampText(camp) + ", not its own" : "a copy in no camp", TypeText(type));
+        return false;
+    }
+    const int32_t fielded = MapFields(camp, type);
+    if (fielded <= 0) {
+        RefuseReceived("a copy of a type its side does not field", TypeText(type) + ", " + CampText(camp));
+        return false;
+    }
+    if (LivingCopies(sender, type, IsCampUnitType(type) ? camp : nullptr) >= fielded) {
+        RefuseReceived("more copies than its side fields",
+                       TypeText(type) + ", " + std::to_string(fielded) + " in the map");
+        return false;
+    }
+    return ReceivedPointOnMap(point, "a copy's creation");
 }

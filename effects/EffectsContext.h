@@ -2,6 +2,7 @@
 // The shared state of effects, orders and rules, in one place.
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "effects/EffectsImports.h"
@@ -21,6 +22,8 @@ class TSuperLauncher_DefaultEffetLauncher;
 class TLauncher_EffetWithCibleInfo;
 class TKillableXalObject;
 class TunitBalise;
+class TCamp;
+class TTypeWarrior;
 
 class TUnitID;
 
@@ -91,6 +94,15 @@ struct TEffectsContext {
     // What received messages asked and was refused (RefuseReceived), a line per player and kind
     // a second at most.
     platform::TRefusalLog ReceivedRefusals;
+    // What the map played fields, camp by camp: each unit type its creation effects make in a
+    // camp and how many. Counted when a peer's copy first asks, again for another world or map.
+    struct TMapFielded {
+        bool Counted = false;
+        const void* World = nullptr;
+        const void* Loader = nullptr;
+        std::map<const TCamp*, std::map<const TTypeWarrior*, int32_t>> Counts;
+    };
+    TMapFielded MapFielded;
 };
 
 TEffectsContext& EffectsContext();
@@ -126,3 +138,13 @@ bool RefuseReceivedWholeMatchEffect(const TSuperXalObject* effect);
 // type), a path of plain components, not held by anything but a unit. Refused with its line
 // otherwise. Always true when no received message runs.
 bool ReceivedNameAllowed(const std::string& name);
+// Whether a received message may build here a copy of `type` in `camp` at `point`, for a unit of
+// its sender: the camp is the one the session gave the sender, the type one that the map fields
+// in that camp, fewer of the sender's copies of it live than the map makes, and the point lies
+// on the map; a camp's own unit, which every machine makes for each camp, once a camp whatever
+// the camp. Refused with its line otherwise. The host's copies are believed (it makes the map's
+// units in every camp). Always true when no received message runs.
+bool ReceivedCopyAllowed(TTypeWarrior* type, TCamp* camp, const TD3DVector& point);
+// Whether a received message may put a unit at `point`: on the map (refused with its line
+// otherwise). Always true when no received message runs or no world stands.
+bool ReceivedPointOnMap(const TD3DVector& point, const std::string& what);

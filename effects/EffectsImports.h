@@ -8,6 +8,7 @@
 
 #include "foundation/services/ImportTable.h"
 
+class TCamp;
 class TEffetDescriptor;
 class TFormationList;
 class TKillableXalObject;
@@ -40,6 +41,8 @@ struct TEffectsImports {
     // The session's message facet sending an effect to every peer; the effect stays its owner's
     // (nil: nothing is sent).
     void (*SendEffetToAll)(TEffetDescriptor* effet) = nullptr;
+    // The camp the session gave a network player (nil: none, or no network game).
+    TCamp* (*PlayerCamp)(int64_t player) = nullptr;
     // The unit's current hit points over its maximum, from its fight rules (nil: 0).
     float (*UnitHitPointsRatio)(TunitBalise* unit) = nullptr;
 

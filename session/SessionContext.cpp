@@ -33,7 +33,7 @@ TImportSlots SessionImportSlots() {
             {t, "BackToMenus", bool(i.BackToMenus)},
             {t, "EditorLayerShown", bool(i.EditorLayerShown)},
             {t, "OwnerMessagesDone", bool(i.OwnerMessagesDone)},
-            {t, "OwnerMessagesMayRun", bool(i.OwnerMessagesMayRun)},
+            {t, "OwnerMessageRuns", bool(i.OwnerMessageRuns)},
             {t, "PeerGone", bool(i.PeerGone)}};
 }
 

@@ -35,10 +35,10 @@ struct TSessionImports {
     // here (another's): what his units are now can be set against the other machines' at the
     // same point (the game writes it with -Digest). Nil: nothing.
     std::function<void(uint32_t owner, uint32_t index)> OwnerMessagesDone;
-    // Whether what `owner` sent may run now; false keeps it, and all that arrived after it, for a
-    // later turn (the game says false while his units at his last index are still to be
-    // written, so that a later message of his never runs before they are). Nil: always.
-    std::function<bool(uint32_t owner)> OwnerMessagesMayRun;
+    // A guaranteed message of `owner` runs here now, none waits for it: his units written at his
+    // last index must not show it, so what was still to be written of them is given up (the
+    // game's -Digest; OwnerMessagesDone then names the new index). Nil: nothing.
+    std::function<void(uint32_t owner)> OwnerMessageRuns;
     // A player left or was lost (`line` says which), or the session ended for this joiner
     // (`sessionEnded`: the host closed it, or `failed`: was lost or dropped this machine). The
     // game shows it and, for the end, leaves the match. Nil: only the log says it.

@@ -347,6 +347,8 @@ void TOrderNewEffet_CreateUnit::Act() {
         if (!floor) floor = worldFloor;
     }
     if (!floor) return;
+    // What a peer may field: its own camp, the map's types and counts, a place on the map.
+    if (!ReceivedCopyAllowed(type, camp, point)) return;
     FCreated = d->IsMirror ? type->CreateReseauUnit(point, floor, d->UnitID, camp)
                            : type->CreateUnit(point, floor, nullptr, camp);
     if (!FCreated) {

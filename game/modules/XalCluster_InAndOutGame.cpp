@@ -415,10 +415,13 @@ void TXalCluster_InAndOutGame::OwnerMessagesDone(uint32_t owner, uint32_t index)
     FPendingDigests.push_back({owner, index, (c ? c->GetNoTour() : 0) + kDigestDelayTurns});
 }
 
-bool TXalCluster_InAndOutGame::OwnerMessagesMayRun(uint32_t owner) const {
-    // A message that ran within the turns before his units are written would show in them.
-    return !FNetworkDigest || std::none_of(FPendingDigests.begin(), FPendingDigests.end(),
-                                           [owner](const TPendingDigest& d) { return d.Owner == owner; });
+void TXalCluster_InAndOutGame::OwnerMessageRuns(uint32_t owner) {
+    // His units at his last index would show this message half done: that moment is given up
+    // here (the other machines' lines of it are then compared with none), and no message of his
+    // waits for a digest.
+    FPendingDigests.erase(std::remove_if(FPendingDigests.begin(), FPendingDigests.end(),
+                                         [owner](const TPendingDigest& d) { return d.Owner == owner; }),
+                          FPendingDigests.end());
 }
 
 void TXalCluster_InAndOutGame::WriteDueDigests() {

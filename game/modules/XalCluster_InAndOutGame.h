@@ -32,9 +32,10 @@ public:
     void ReleaseResources() override;
     static TXalCluster_InAndOutGame* Global();
     // With a network game's -Digest: a player's messages up to `index` went or ran here (his
-    // units are written), and whether his next ones may run yet. Without it: nothing, and yes.
+    // units are written), and another guaranteed one of his runs now (what was still to be
+    // written of them is given up). Without it: nothing.
     void OwnerMessagesDone(uint32_t owner, uint32_t index);
-    bool OwnerMessagesMayRun(uint32_t owner) const;
+    void OwnerMessageRuns(uint32_t owner);
     // A match is on and its first turn has come: its map objects stand.
     bool MatchBegun() const { return FInMatch && FMatchFirstStep >= 0; }
     // The match's turn and clock (game seconds) as the loop counts them; false before its first
@@ -180,7 +181,8 @@ private:
     int64_t FMenusSinceNs = 0;
     bool FNetworkDigest = false; // the digest goes owner by owner as the messages go
     // Another player's messages that ran here: their effects build and move units over the next
-    // turns, so his units are written kDigestDelayTurns turns later.
+    // turns, so his units are written kDigestDelayTurns turns later, unless another guaranteed
+    // message of his runs first (his units are then written at that one's index).
     struct TPendingDigest {
         uint32_t Owner, Index;
         int32_t DueTurn;

@@ -177,6 +177,7 @@ void InstallLibraryImports() {
     EffectsImports().IsNetworkGame = &SessionIsNetworkGame;
     EffectsImports().SendEffet = &SessionSendEffet;
     EffectsImports().SendEffetToAll = &SendEffetToAllPlayers;
+    EffectsImports().PlayerCamp = &SessionPlayerCamp;
     InstallSavedGameImports();
     InstallNetworkPlayImports();
     // 13: the editor's Réseau tab over the session, and its layers asked by the session's
@@ -186,9 +187,8 @@ void InstallLibraryImports() {
     SessionImports().OwnerMessagesDone = [](uint32_t owner, uint32_t index) {
         if (TXalCluster_InAndOutGame* loop = TXalCluster_InAndOutGame::Global()) loop->OwnerMessagesDone(owner, index);
     };
-    SessionImports().OwnerMessagesMayRun = [](uint32_t owner) {
-        const TXalCluster_InAndOutGame* loop = TXalCluster_InAndOutGame::Global();
-        return !loop || loop->OwnerMessagesMayRun(owner);
+    SessionImports().OwnerMessageRuns = [](uint32_t owner) {
+        if (TXalCluster_InAndOutGame* loop = TXalCluster_InAndOutGame::Global()) loop->OwnerMessageRuns(owner);
     };
     SessionImports().EditorLayerShown = [](int32_t layer) {
         TTournamentEditorMainForm* form = TournamentEditorContext().MainForm;
@@ -251,12 +251,13 @@ void UninstallLibraryImports() {
     EffectsImports().IsNetworkGame = nullptr;
     EffectsImports().SendEffet = nullptr;
     EffectsImports().SendEffetToAll = nullptr;
+    EffectsImports().PlayerCamp = nullptr;
     UninstallSavedGameImports();
     UninstallNetworkPlayImports();
     UninstallTournamentEditorNetwork();
     SessionImports().EditorLayerShown = nullptr;
     SessionImports().OwnerMessagesDone = nullptr;
-    SessionImports().OwnerMessagesMayRun = nullptr;
+    SessionImports().OwnerMessageRuns = nullptr;
     EffectsImports().Interface.ShowTextBox = nullptr;
     EffectsImports().Interface.SetDecalTextureAnimation = nullptr;
     EffectsImports().Interface.BuildDecalTextureAnimation = nullptr;

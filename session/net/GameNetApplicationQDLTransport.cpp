@@ -26,7 +26,11 @@ void TGameNetApplicationQDLTransport::ReleaseResources() {
 
 void TGameNetApplicationQDLTransport::OnReceivePayload(const TNetAppHeader& header, uint32_t sender,
                                                        const uint8_t* payload, size_t size) {
-    if (!OnReceive) return;
+    if (!OnReceive) {
+        ++FDropped;
+        Refuse(sender, "a batch with no game to run it");
+        return;
+    }
     // The sender's codec, not ours.
     TQDLDatabaseCodec* codec = FindCodec(header.CodecId);
     if (!codec) {

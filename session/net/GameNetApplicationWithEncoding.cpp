@@ -217,6 +217,8 @@ void TGameNetApplicationWithEncoding::ReceiveWhole(uint32_t sender, const uint8_
     }
     if (FKinds && FKinds->IsRegistered(h.DataKind))
         OnReceivePayload(h, sender, d + kNetAppHeaderSize, size_t(h.PayloadLength));
+    else
+        Refuse(sender, "a message of a data kind this machine does not know", std::to_string(h.DataKind));
     NbOctetsReceived += h.PayloadLength;
 }
 

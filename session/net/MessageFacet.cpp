@@ -44,8 +44,9 @@ void TMessageFacet::ReleaseResources() {
     inherited::ReleaseResources();
 }
 
-void TMessageFacet::ReceiveMessages(TSuperXalObject* batch, uint32_t) {
+void TMessageFacet::ReceiveMessages(TSuperXalObject* batch, uint32_t sender) {
     // Swallowed, and released: nothing else holds it.
+    RefusePeer(sender, "a batch with no game to run it");
     if (auto* list = dynamic_cast<TNewList*>(batch)) {
         for (int i = 0; i < list->GetCount(); ++i) XalFree(list->GetItem(i));
         list->Clear();
@@ -110,18 +111,11 @@ void TMessageFacet::ProcessIncoming() {
     if (!FTask || FIncoming.empty() || !FTask->SynchronizedWithHost() || !FTask->CanExecute()) return;
     std::vector<TMessageEnveloppe*> batch;
     batch.swap(FIncoming);
-    // What may not run yet waits, in its order, with all that came after it.
-    if (const auto& mayRun = SessionImports().OwnerMessagesMayRun) {
-        const auto held = std::find_if(batch.begin(), batch.end(), [&](const TMessageEnveloppe* e) {
-            return e->SenderID >= 0 && e->SenderID <= int64_t(UINT32_MAX) && !mayRun(uint32_t(e->SenderID));
-        });
-        FIncoming.assign(held, batch.end());
-        batch.erase(held, batch.end());
-    }
     // The players whose guaranteed messages ran, in the order they first did.
     std::vector<TPlayer*> advanced;
     for (TMessageEnveloppe* e : batch) {
         TPlayer* player = FTask->FindPlayer(e->SenderID);
+        if (!player) RefusePeer(uint32_t(e->SenderID), "a message from no player of the session");
         if (player && e->MessageContent &&
             (e->IsNonGuaranteed || uint32_t(e->MessageIndex) > player->LastExecutedMessage)) {
             const uint32_t index = uint32_t(std::max(0, e->MessageIndex));
@@ -132,6 +126,10 @@ void TMessageFacet::ProcessIncoming() {
             }
             TEffetDescriptor* content = e->MessageContent;
             e->MessageContent = nullptr;
+            // A guaranteed one moves his index on: what was to be written at the last one is
+            // given up, and his units are written anew at this one.
+            if (!e->IsNonGuaranteed)
+                if (const auto& runs = SessionImports().OwnerMessageRuns) runs(player->PlayerId);
             // What the message asks of units is checked against the player it came from, and its
             // place among his messages orders the positions it carries.
             TReceivedRequestScope scope(e->SenderID, index, !e->IsNonGuaranteed);
@@ -145,7 +143,19 @@ void TMessageFacet::ProcessIncoming() {
 
 void TMessageFacetFillMessageList::ReceiveMessages(TSuperXalObject* batch, uint32_t sender) {
     auto* list = dynamic_cast<TNewList*>(batch);
-    if (!list) {
+    // Refused whole: more than a game's batch ever holds, or no batch at all.
+    const char* wrong = !list ? "a batch that is no list of envelopes"
+                        : size_t(list->GetCount()) > kMaxBatch ? "a batch of more envelopes than a game sends"
+                                                                : nullptr;
+    if (wrong) {
+        const std::string what = list    ? std::to_string(list->GetCount()) + " envelopes"
+                                 : batch ? batch->ClassName()
+                                         : std::string("nothing");
+        RefusePeer(sender, wrong, what);
+        if (list) {
+            for (int i = 0; i < list->GetCount(); ++i) XalFree(static_cast<TSuperXalObject*>(list->GetItem(i)));
+            list->Clear();
+        }
         XalFree(batch);
         return;
     }

@@ -40,6 +40,9 @@ class TMessageFacet : public TSuperXalObject {
     XAL_CLASS(TMessageFacet, TSuperXalObject)
 public:
     static constexpr size_t kMaxIncoming = 20000;
+    // A batch holds what a machine queued in 0.2 s of game time: the map's units as they are
+    // made, their orders and places. Past this it is no game's batch.
+    static constexpr size_t kMaxBatch = 4096;
 
     TMessageFacet() = default;
     explicit TMessageFacet(TGameNetMessageTask* task) : FTask(task) {}

@@ -5,6 +5,9 @@
 #include "session/net/GameNetApplicationManager.h"
 #include "session/net/GameNetMessageTask.h"
 #include "session/net/MessageFacet.h"
+#include "session/params/ParamJeu.h"
+#include "qdl/db/QDLDatabase.h"
+#include "world/units/Camp.h"
 
 bool SessionIsNetworkGame() {
     const TSessionContext& s = SessionContext();
@@ -35,4 +38,13 @@ int32_t SessionHostPlayerId() {
     TGameNetApplicationManager* m = SessionContext().Manager;
     TPlayer* host = m && m->IsStarted() ? m->GetHostPlayer() : nullptr;
     return host ? int32_t(host->PlayerId) : 0;
+}
+
+TCamp* SessionPlayerCamp(int64_t player) {
+    if (!SessionIsNetworkGame() || player <= 0 || player > int64_t(UINT32_MAX)) return nullptr;
+    TParamJeuReseau* params = TParamJeuReseau::Global();
+    TCarteInfo* map = params ? params->GetCurrentCarte() : nullptr;
+    if (TPlayerInfo* info = map ? map->FindPlayer(uint32_t(player)) : nullptr; info && info->Camp) return info->Camp;
+    TQDLDatabase* db = TQDLDatabase::Global();
+    return db ? dynamic_cast<TCamp*>(db->FindObject("Camp/Reseau/" + std::to_string(player))) : nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class TCamp;
 class TEffetDescriptor;
 class TUnitID;
 
@@ -20,3 +21,6 @@ void SessionSendEffetToAll(TEffetDescriptor* effet);
 // The session's player ids, the local one first (empty outside a network game), and the host's
 // (0 when none).
 int32_t SessionHostPlayerId();
+// The camp the session gave network player `player`: his in the current map's players, else the
+// one filed under his id (nil: none, or no network game).
+TCamp* SessionPlayerCamp(int64_t player);

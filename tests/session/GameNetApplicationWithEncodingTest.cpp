@@ -89,7 +89,8 @@ TEST(NetApplicationWithEncoding, SendsAndReceivesBetweenTwoMachines) {
     EXPECT_EQ(receiver->NbOctetsReceived, 101);
     EXPECT_TRUE(sender->Payloads.empty());  // no loopback of its own broadcast
 
-    // A data kind not accepted is dropped, its bytes counted; a lying header is refused.
+    // A data kind not accepted is dropped with its line, its bytes counted; a lying header is
+    // refused.
     TNetAppHeader other{kNetMessageInGameBatch, 2, 1, 0};
     const std::vector<uint8_t> five(5, 5);
     joiner.M->DispatchPeerMessage(TNetMessageType::Receive,
@@ -99,8 +100,10 @@ TEST(NetApplicationWithEncoding, SendsAndReceivesBetweenTwoMachines) {
     std::vector<uint8_t> lying = EncodeNetAppMessage(other, five.data(), 5);
     lying[12] = 200;
     joiner.M->DispatchPeerMessage(TNetMessageType::Receive, AppReceive(host.LocalId(), lying));
-    ASSERT_EQ(receiver->GetRefusals().size(), 1u);
-    EXPECT_NE(receiver->GetRefusals()[0].find("header says 200"), std::string::npos);
+    ASSERT_EQ(receiver->GetRefusals().size(), 2u);
+    EXPECT_NE(receiver->GetRefusals()[0].find("a message of a data kind this machine does not know (1)"),
+              std::string::npos);
+    EXPECT_NE(receiver->GetRefusals()[1].find("header says 200"), std::string::npos);
     // Another application's message id is not looked at.
     TNetAppHeader chat{kNetMessageChat, 2, 2, 0};
     joiner.M->DispatchPeerMessage(TNetMessageType::Receive,

@@ -137,22 +137,27 @@ TEST(MessageFacet, EffectsSentInABatchRunOnceOnEveryPeer) {
     EXPECT_EQ(done.back(), (std::pair<uint32_t, uint32_t>{host.Net.LocalId(), 3}));
     SessionImports().OwnerMessagesDone = nullptr;
 
-    // While the host's messages may not run, they wait in their order, and so does what came
-    // after them.
-    bool hostMayRun = false;
-    SessionImports().OwnerMessagesMayRun = [&](uint32_t owner) { return owner != host.Net.LocalId() || hostMayRun; };
-    auto* held = XalNew<TNewList>();
-    held->Add(NewEnvelope(NewTestEffet("d"), 0, 4, false));
-    held->Add(NewEnvelope(NewTestEffet("e"), 0, 5, false));
-    bob.Task->GetFacet()->ReceiveMessages(held, host.Net.LocalId());
+    // Nothing waits for the digests: each guaranteed message is told before it runs, its
+    // sender's name first, a plain one runs untold; one from no player of the session runs not.
+    std::vector<std::string> told;
+    SessionImports().OwnerMessageRuns = [&](uint32_t owner) {
+        told.push_back(std::to_string(owner) + " before " + std::to_string(bob.Task->Runs.size()));
+    };
+    auto* next = XalNew<TNewList>();
+    next->Add(NewEnvelope(NewTestEffet("d"), 0, 4, false));
+    next->Add(NewEnvelope(NewTestEffet("position"), 0, 4, true));
+    bob.Task->GetFacet()->ReceiveMessages(next, host.Net.LocalId());
+    auto* stranger = XalNew<TNewList>();
+    stranger->Add(NewEnvelope(NewTestEffet("f"), 0, 1, false));
+    bob.Task->GetFacet()->ReceiveMessages(stranger, 4242);
     bob.Task->RunTurn(3);
-    EXPECT_EQ(bob.Task->Runs.size(), 6u);
-    EXPECT_EQ(bob.Task->GetFacet()->GetIncoming().size(), 2u);
-    hostMayRun = true;
-    bob.Task->RunTurn(4);
     EXPECT_EQ(std::vector<std::string>(bob.Task->Runs.begin() + 6, bob.Task->Runs.end()),
-              (std::vector<std::string>{"d", "e"}));
-    SessionImports().OwnerMessagesMayRun = nullptr;
+              (std::vector<std::string>{"d", "position"}));
+    const std::string h = std::to_string(host.Net.LocalId());
+    EXPECT_EQ(told, (std::vector<std::string>{h + " before 6"}));
+    EXPECT_EQ(SessionContext().Refusals.GetCount("player 4242", "a message from no player of the session"), 1u);
+    EXPECT_TRUE(bob.Task->GetFacet()->GetIncoming().empty());
+    SessionImports().OwnerMessageRuns = nullptr;
 
     // Nothing more to send: nothing goes out.
     host.Task->RunTurn(3);
@@ -261,12 +266,25 @@ TEST(MessageFacet, EnvelopesWaitForTheHostAndAWorldWithinABound) {
     EXPECT_EQ(m.Task->Runs, (std::vector<std::string>{"one", "two"}));
     EXPECT_EQ(sender->LastExecutedMessage, 2u);
 
-    // Past the bound, the newest are dropped and counted.
+    // One batch past what a game's batch holds is refused whole, with its line.
     m.Synchronized = false;
-    auto* flood = XalNew<TNewList>();
-    for (size_t i = 0; i < TMessageFacet::kMaxIncoming + 5; ++i)
-        flood->Add(NewEnvelope(NewTestEffet("flood"), 0, int32_t(i + 3), false));
-    m.Task->GetFacet()->ReceiveMessages(flood, 42);
+    const std::string refused = "a batch of more envelopes than a game sends";
+    const uint64_t before = SessionContext().Refusals.GetCount("player 42", refused);
+    auto* huge = XalNew<TNewList>();
+    for (size_t i = 0; i <= TMessageFacet::kMaxBatch; ++i)
+        huge->Add(NewEnvelope(NewTestEffet("huge"), 0, int32_t(i + 3), false));
+    m.Task->GetFacet()->ReceiveMessages(huge, 42);
+    EXPECT_TRUE(m.Task->GetFacet()->GetIncoming().empty());
+    EXPECT_EQ(SessionContext().Refusals.GetCount("player 42", refused), before + 1);
+
+    // Past the bound, the newest are dropped and counted.
+    size_t sent = 0;
+    while (sent < TMessageFacet::kMaxIncoming + 5) {
+        auto* flood = XalNew<TNewList>();
+        for (size_t i = 0; i < TMessageFacet::kMaxBatch && sent < TMessageFacet::kMaxIncoming + 5; ++i, ++sent)
+            flood->Add(NewEnvelope(NewTestEffet("flood"), 0, int32_t(sent + 3), false));
+        m.Task->GetFacet()->ReceiveMessages(flood, 42);
+    }
     EXPECT_EQ(m.Task->GetFacet()->GetIncoming().size(), TMessageFacet::kMaxIncoming);
     EXPECT_EQ(m.Task->GetFacet()->GetDroppedCount(), 5u);
 }

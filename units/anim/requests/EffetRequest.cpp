@@ -152,7 +152,8 @@ bool IsAcceptableSubmitPositionNode(const TSubmitPositionNode* node) {
     // Each node names its unit: only the sender's own units may be moved by it.
     if (IsRunningReceivedRequest(&sender) && node->UnitId->PlayerID != sender)
         return !RefuseReceived("a position for a unit it does not own", "unit " + node->UnitId->GetKeyText());
-    return true;
+    // Refused, not brought to the map's edge: the place is the sender's word, not its copy's.
+    return ReceivedPointOnMap(p, "unit " + node->UnitId->GetKeyText());
 }
 
 // ---- descriptors ----
