@@ -808,8 +808,11 @@ std::vector<TTurnFigures>& AllTurnFigures() {
 
 void MeasureTurn(TTurnFigures& fig) {
     TArena* a = BuildArena(fig.PerSide, true);
+    // Each round is a forked child: its first turns copy the pages the deciders write, which no
+    // game turn does, so they go untimed.
     const TPairedTimes t = RunPairedRounds({{"turn",
                                              [a] {
+                                                 for (int k = 0; k < kDecisionTurns; ++k) WholeTurn(*a);
                                                  double s = 0;
                                                  for (int k = 0; k < kTimedTurns; ++k) s += WholeTurn(*a);
                                                  return s;
