@@ -16,6 +16,12 @@
 // Printed per N: ms per turn of ours and of the reference, their ratio, malloc calls per turn of
 // ours after the warm-up, and the goal: 1,000 a side within 10 ms a turn on one core, cost linear
 // in N, no allocation per turn.
+//
+// The whole turn (BM_BigFightTurn): the same melee, each soldier with the demo fighters' decision
+// tree (move, flee, three shoot lists, approach, keep to the order) and a decider, and the turn is
+// all of it: the clock and the moves, then every decider due deciding (its scan, its choice and
+// what the choice does). N = 0 is the same turn on the empty arena. Printed per N: ms per turn,
+// the cost per unit-turn beyond N = 0, and its growth from the size before (1.0 is linear).
 #include <benchmark/benchmark.h>
 
 #include <sys/mman.h>
@@ -38,6 +44,7 @@
 #include "foundation/containers/PointerIndexMap.h"
 #include "foundation/containers/XalList.h"
 #include "foundation/memory/XalGC.h"
+#include "foundation/object/XalCast.h"
 #include "foundation/services/CFFlags.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/parsing/QDLParser.h"
@@ -46,6 +53,7 @@
 #include "render/world/RenderWorldClasses.h"
 #include "units/UnitsClasses.h"
 #include "units/ai/Decideur.h"
+#include "units/ai/DecisionDescriptor.h"
 #include "units/combat/SoldatCarac.h"
 #include "units/factories/WarriorKreator.h"
 #include "units/markers/UnitBaliseWarrior.h"
@@ -138,6 +146,7 @@ struct TArena {
     TTypeWarrior* Type = nullptr;
     std::vector<TUnitBaliseWarrior*> Units;
     std::vector<TD3DVector> Posts;  // where each soldier sways about
+    std::vector<TUnitBaliseIntelligenceDecideur*> Deciders;  // the whole turn's, one a soldier
     int Turn = 0;
 };
 
@@ -149,9 +158,34 @@ TNewList* Categories(std::initializer_list<TUnitIACategory*> items) {
     return l;
 }
 
+// The demo fighters' decision tree.
+TDecisionDescriptor* DemoTree() {
+    auto* root = XalNew<TDecisionDescriptorPriorite>();
+    root->DecisionDescriptorList = XalNew<TNewList>();
+    auto add = [&](TDecisionDescriptor* d) { root->DecisionDescriptorList->Add(d); };
+    add(XalNew<TDecisionDescriptorMove>());
+    auto* flee = XalNew<TDecisionDescriptorFuitMenace>();
+    flee->DistanceEnCasePourFuite = 3;
+    flee->DistanceEnCasePourRetour = 6;
+    add(flee);
+    for (TDecisionDescriptorAvecPorteeTir* shoot : std::initializer_list<TDecisionDescriptorAvecPorteeTir*>{
+             XalNew<TDecisionDescriptorTirCiblePrioritaireEnVisionDirecte>(),
+             XalNew<TDecisionDescriptorTirCiblePreferentielleEnVisionDirecte>(),
+             XalNew<TDecisionDescriptorTirCibleMoyenneEnVisionDirecte>()}) {
+        shoot->PorteeTirEnCase = 5;
+        add(shoot);
+    }
+    auto* approach = XalNew<TDecisionDescriptorApprocheCibleMoyenneEnVisionIndirecte>();
+    approach->PorteeTirEnCase = 5;
+    approach->SelectHorsDePortee = true;
+    add(approach);
+    add(XalNew<TDecisionDescriptorMoveAndAttackAlwaysTrue>());
+    return root;
+}
+
 // The demo's foot soldier: vision 8 cases, reaction 6, direct fire; prefers champions, fights
-// infantry, avoids buildings.
-TTypeWarrior* FootSoldier() {
+// infantry, avoids buildings. With `decides`, the demo fighters' decision tree too.
+TTypeWarrior* FootSoldier(bool decides) {
     auto* champion = XalNew<TUnitIACategory>();
     auto* infantry = XalNew<TUnitIACategory>();
     auto* building = XalNew<TUnitIACategory>();
@@ -172,6 +206,11 @@ TTypeWarrior* FootSoldier() {
     scanner->ScannerAnalysor->UnitIACategoryMoyenneList = Categories({infantry});
     scanner->ScannerAnalysor->UnitIACategoryAEviterList = Categories({building});
     type->ScannerDescriptor = scanner;
+    if (decides) {
+        auto* micro = XalNew<TIAMicroDescriptor>();
+        micro->DecisionDescriptor = DemoTree();
+        type->IAMicroDescriptor = micro;
+    }
     return type;
 }
 
@@ -193,6 +232,11 @@ void RaiseArmies(TArena& a, int perSide) {
             auto* u =
                 static_cast<TUnitBaliseWarrior*>(a.Type->CreateUnit(at, WorldContext().WorldFloor, nullptr, camp));
             u->SetFacadeEnnemyScanner(XalNew<TFacadeEnnemyScanner>(u));
+            if (a.Type->IAMicroDescriptor) {
+                CreateDeciderForUnit(u, false);
+                a.Deciders.push_back(XalCast<TUnitBaliseIntelligenceDecideur>(u->GetDecider()));
+                if (a.Deciders.back()) a.Deciders.back()->SetBehaviourActive(true);
+            }
             a.Units.push_back(u);
             a.Posts.push_back(at);
         }
@@ -226,7 +270,16 @@ double OurTurn(TArena& a) {
     return CpuSeconds() - start;
 }
 
-TArena* BuildArena(int perSide) {
+// One whole turn: the clock and the moves, then the deciders due decide. Answers its CPU seconds.
+double WholeTurn(TArena& a) {
+    const double start = CpuSeconds();
+    StepTurn(a);
+    for (size_t i = 0; i < a.Deciders.size(); ++i)
+        if (a.Deciders[i] && DecidesThisTurn(a, i)) a.Deciders[i]->Decide();
+    return CpuSeconds() - start;
+}
+
+TArena* BuildArena(int perSide, bool decides = false) {
     static bool registered = false;
     if (!registered) {
         RegisterClassesUpToUnits();
@@ -248,9 +301,11 @@ TArena* BuildArena(int perSide) {
     for (TCamp* c : {a->Red, a->Blue}) c->CreateQuadTrees(10, 10, 10, 10, 10);
     WorldContext().LocalCamp = a->Red;
     a->World = OpenArena(a->Map);
-    a->Type = FootSoldier();
+    a->Type = FootSoldier(decides);
     RaiseArmies(*a, perSide);
-    for (int t = 0; t < kWarmUpTurns; ++t) OurTurn(*a);
+    for (int t = 0; t < kWarmUpTurns; ++t)
+        if (decides) WholeTurn(*a);
+        else OurTurn(*a);
     return a;
 }
 
@@ -739,7 +794,78 @@ void BM_BigFight(benchmark::State& state) {
 BENCHMARK(BM_BigFight)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Arg(1000)->Iterations(1)->Unit(
     benchmark::kMillisecond);
 
+// ---- the whole turn ----
+
+struct TTurnFigures {
+    int PerSide = 0;
+    double Ms = -1, Low = -1, High = -1;
+};
+
+std::vector<TTurnFigures>& AllTurnFigures() {
+    static std::vector<TTurnFigures> all;
+    return all;
+}
+
+void MeasureTurn(TTurnFigures& fig) {
+    TArena* a = BuildArena(fig.PerSide, true);
+    // Each round is a forked child: its first turns copy the pages the deciders write, which no
+    // game turn does, so they go untimed.
+    const TPairedTimes t = RunPairedRounds({{"turn",
+                                             [a] {
+                                                 for (int k = 0; k < kDecisionTurns; ++k) WholeTurn(*a);
+                                                 double s = 0;
+                                                 for (int k = 0; k < kTimedTurns; ++k) s += WholeTurn(*a);
+                                                 return s;
+                                             }}},
+                                           kRounds);
+    fig.Ms = t.Median("turn") / kTimedTurns * 1e3;
+    const std::vector<double>& all = t.Seconds[0];
+    if (!all.empty()) {
+        fig.Low = *std::min_element(all.begin(), all.end()) / kTimedTurns * 1e3;
+        fig.High = *std::max_element(all.begin(), all.end()) / kTimedTurns * 1e3;
+    }
+}
+
+void BM_BigFightTurn(benchmark::State& state) {
+    TTurnFigures fig;
+    fig.PerSide = int(state.range(0));
+    for (auto _ : state)
+        if (!InChild<TTurnFigures>(fig, MeasureTurn)) state.SkipWithError("the measuring child failed");
+    state.counters["ms_per_turn"] = fig.Ms;
+    AllTurnFigures().push_back(fig);
+}
+BENCHMARK(BM_BigFightTurn)->Arg(0)->Arg(25)->Arg(100)->Arg(250)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void TurnSummary() {
+    if (AllTurnFigures().empty()) return;
+    std::printf("\nBig fight: the whole turn (clock, moves, the deciders due deciding), %d turns after %d, "
+                "median of %d rounds\n",
+                kTimedTurns, kWarmUpTurns, kRounds);
+    double empty = 0;
+    for (const TTurnFigures& f : AllTurnFigures())
+        if (f.PerSide == 0) empty = f.Ms;
+    std::printf("%8s %10s %18s %14s %8s\n", "a side", "ms/turn", "(spread)", "us/unit-turn", "growth");
+    double previous = -1;
+    const TTurnFigures* last = nullptr;
+    for (const TTurnFigures& f : AllTurnFigures()) {
+        if (f.PerSide == 0) {
+            std::printf("%8d %10.3f (%6.3f-%6.3f) %14s %8s\n", 0, f.Ms, f.Low, f.High, "-", "-");
+            continue;
+        }
+        const double perUnit = (f.Ms - empty) * 1e3 / (2.0 * f.PerSide);
+        char growth[16] = "-";
+        if (previous > 0) std::snprintf(growth, sizeof growth, "%.2f", perUnit / previous);
+        std::printf("%8d %10.3f (%6.3f-%6.3f) %14.2f %8s\n", f.PerSide, f.Ms, f.Low, f.High, perUnit, growth);
+        previous = perUnit;
+        last = &f;
+    }
+    if (last)
+        std::printf("goal | figure | met\n%d a side within 10 ms a whole turn | %.2f ms | %s\n", last->PerSide, last->Ms,
+                    last->PerSide >= 1000 && last->Ms <= 10 ? "yes" : "no");
+}
+
 void Summary() {
+    TurnSummary();
     if (AllFigures().empty()) return;
     std::printf("\nBig fight: the scanners' turn (ScanBeforeDecision of the deciders due), %d turns after %d, "
                 "%d paired rounds\n",
@@ -775,7 +901,15 @@ void Summary() {
 
 int main(int argc, char** argv) {
     // For a profiler: BIG_FIGHT_PROFILE=N runs only our turns at N a side (BIG_FIGHT_STRETCHES=K
-    // stretches of them), with BIG_FIGHT_REFERENCE=1 the reference's.
+    // stretches of them), with BIG_FIGHT_REFERENCE=1 the reference's; BIG_FIGHT_TURN_PROFILE=N
+    // the whole turns at N a side.
+    if (const char* n = std::getenv("BIG_FIGHT_TURN_PROFILE")) {
+        TArena* a = BuildArena(std::atoi(n), true);
+        double s = 0;
+        for (int t = 0; t < kTimedTurns; ++t) s += WholeTurn(*a);
+        std::printf("%s a side: %.3f ms a whole turn\n", n, s / kTimedTurns * 1e3);
+        return 0;
+    }
     if (const char* n = std::getenv("BIG_FIGHT_PROFILE")) {
         TArena* a = BuildArena(std::atoi(n));
         double s;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "foundation/containers/NewList.h"
+#include "foundation/object/XalCast.h"
 #include "foundation/services/CFFlags.h"
 #include "platform/Random.h"
 #include "qdl/db/QDLDatabase.h"
@@ -123,10 +124,10 @@ bool IsLive(const TunitBalise* unit) { return unit && !unit->IsDying() && !unit-
 
 // A warrior keeps either its machine or the animated model that drives one.
 TAnimStateMachine* MachineOf(const TunitBalise* unit) {
-    auto* w = dynamic_cast<const TUnitBaliseWarrior*>(unit);
+    auto* w = XalCast<TUnitBaliseWarrior>(unit);
     TSuperXalObject* o = w ? w->GetAnimStateMachine() : nullptr;
-    if (auto* m = dynamic_cast<TAnimStateMachine*>(o)) return m;
-    if (auto* model = dynamic_cast<TMobileSonAnimLod3DWithStateMachine*>(o)) return model->GetStateMachine();
+    if (auto* m = XalCast<TAnimStateMachine>(o)) return m;
+    if (auto* model = XalCast<TMobileSonAnimLod3DWithStateMachine>(o)) return model->GetStateMachine();
     return nullptr;
 }
 
@@ -134,7 +135,7 @@ std::vector<TunitBalise*> MembersOf(TFormationList* list) {
     std::vector<TunitBalise*> out;
     if (!list || !list->Nodes()) return out;
     for (TXalListNode* n = list->Nodes()->Head(); n; n = n->GetNext()) {
-        auto* u = dynamic_cast<TunitBalise*>(static_cast<TXalObjectItem*>(n)->GetMember());
+        auto* u = XalCast<TunitBalise>(static_cast<TXalObjectItem*>(n)->GetMember());
         if (IsLive(u)) out.push_back(u);
     }
     return out;
@@ -144,11 +145,11 @@ TunitBalise* OneUnit(TFormationList_OneUnitBalise* list) { return list ? list->G
 
 // A warrior's attackers; a unit that never was a shot's target has none.
 bool HasAttackers(TunitBalise* unit) {
-    auto* w = dynamic_cast<TUnitBaliseWarrior*>(unit);
+    auto* w = XalCast<TUnitBaliseWarrior>(unit);
     return w && w->IsAttacked();
 }
 int AttackerCount(TunitBalise* unit) {
-    auto* w = dynamic_cast<TUnitBaliseWarrior*>(unit);
+    auto* w = XalCast<TUnitBaliseWarrior>(unit);
     return w && w->IsAttacked() ? w->EnsureAttackerList()->Count() : 0;
 }
 
@@ -174,7 +175,7 @@ bool FreePosition(const TD3DVector& wanted, TPlancher* floor, TunitBalise* unit,
     return local.FindFreePosition(wanted, floor, false, unit, outFloor, outPoint, evaluator);
 }
 
-template <class D> D* DescriptorAs(TDecisionDescriptor* d) { return dynamic_cast<D*>(d); }
+template <class D> D* DescriptorAs(TDecisionDescriptor* d) { return XalCast<D>(d); }
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -184,7 +185,7 @@ void TDecision::Create(TDecisionDescriptor* descriptor, const TDecisionSetup& se
     FSetup = setup;
 }
 
-TUnitBaliseWarrior* TDecisionKardun::GetWarrior() const { return dynamic_cast<TUnitBaliseWarrior*>(FSetup.Unit); }
+TUnitBaliseWarrior* TDecisionKardun::GetWarrior() const { return XalCast<TUnitBaliseWarrior>(FSetup.Unit); }
 
 TAnimStateMachine* TDecisionKardun::GetAnimStateMachine() const {
     return FSetup.Machine ? FSetup.Machine : MachineOf(FSetup.Unit);
@@ -202,7 +203,7 @@ TOrderInterfaceParam* TDecisionKardun::GetOrderInterfaceParam() const {
 }
 
 void TDecisionKardun::SetNextDecisionDelay(double seconds) {
-    if (auto* v = dynamic_cast<TUnitBaliseIntelligenceDecideurVariable*>(FSetup.Decider)) v->ProposeWait(seconds);
+    if (auto* v = XalCast<TUnitBaliseIntelligenceDecideurVariable>(FSetup.Decider)) v->ProposeWait(seconds);
 }
 
 double TDecisionKardun::GameTime() {
@@ -281,7 +282,7 @@ void TDecisionAvecPorteeDeTir::ReleaseResources() {
 }
 
 float TDecisionAvecPorteeDeTir::PorteeTir() const {
-    auto* d = dynamic_cast<TDecisionDescriptorAvecPorteeTir*>(FDescriptor);
+    auto* d = XalCast<TDecisionDescriptorAvecPorteeTir>(FDescriptor);
     return d ? d->PorteeTirEnCase * kCase : 0;
 }
 
@@ -293,37 +294,49 @@ void TDecisionAvecPorteeDeTir::HoldTarget(TunitBalise* target) {
     FLastSwitch = GameTime();
 }
 
-bool TDecisionAvecPorteeDeTir::IsInRange(TunitBalise* candidate) const {
-    TD3DVector eye = UnitPosition();
+TDecisionAvecPorteeDeTir::TShooter TDecisionAvecPorteeDeTir::Shooter() const {
+    TShooter s;
+    s.Eye = UnitPosition();
     TUnitBaliseWarrior* w = GetWarrior();
     TTypeWarrior* type = w ? w->GetTypeWarrior() : nullptr;
-    if (auto* scanner = type ? dynamic_cast<TScannerDescriptor*>(type->ScannerDescriptor) : nullptr)
-        eye.z += scanner->AltitudeDeVision;
-    float range = PorteeTir();
+    if (auto* scanner = type ? XalCast<TScannerDescriptor>(type->ScannerDescriptor) : nullptr)
+        s.Eye.z += scanner->AltitudeDeVision;
+    auto* d = XalCast<TDecisionDescriptorAvecPorteeTir>(FDescriptor);
+    s.Range = d ? d->PorteeTirEnCase * kCase : 0;
+    s.HorsDePortee = d && d->SelectHorsDePortee;
+    return s;
+}
+
+bool TDecisionAvecPorteeDeTir::IsInRange(const TShooter& s, TunitBalise* candidate) {
+    float range = s.Range;
     if (range < kCase) {
-        auto* c = dynamic_cast<TUnitBaliseWarrior*>(candidate);
+        auto* c = XalCast<TUnitBaliseWarrior>(candidate);
         range += c ? c->GetEncombrementRadius() : 68.f;
     }
     TD3DVector aim{};
     candidate->GetAimPosition(aim);
-    if (THelperPorteeDeTir* helper = THelperPorteeDeTir::Global()) return helper->IsInRange(aim, eye, range);
-    const float dz = aim.z - eye.z;
-    return std::sqrt(HorizontalDistance(aim, eye) * HorizontalDistance(aim, eye) + dz * dz) < range;
+    if (THelperPorteeDeTir* helper = THelperPorteeDeTir::Global()) return helper->IsInRange(aim, s.Eye, range);
+    const float dz = aim.z - s.Eye.z;
+    return std::sqrt(HorizontalDistance(aim, s.Eye) * HorizontalDistance(aim, s.Eye) + dz * dz) < range;
 }
 
+bool TDecisionAvecPorteeDeTir::IsInRange(TunitBalise* candidate) const { return IsInRange(Shooter(), candidate); }
+
 bool TDecisionAvecPorteeDeTir::Qualifies(TunitBalise* candidate) const {
-    auto* d = dynamic_cast<TDecisionDescriptorAvecPorteeTir*>(FDescriptor);
-    const bool horsDePortee = d && d->SelectHorsDePortee;
-    return IsInRange(candidate) != horsDePortee;
+    const TShooter s = Shooter();
+    return IsInRange(s, candidate) != s.HorsDePortee;
 }
 
 const std::vector<TunitBalise*>& TDecisionAvecPorteeDeTir::Candidates() const {
     std::vector<TunitBalise*>& out = AiContext().Candidates;
     out.clear();
     if (!FCandidates || !FCandidates->Nodes()) return out;
+    // The shooter's side once for the whole list: a crowd's lists are long.
+    const TShooter s = Shooter();
+    TXalCastMemo<TunitBalise> asUnit;
     for (TXalListNode* n = FCandidates->Nodes()->Head(); n; n = n->GetNext()) {
-        auto* u = dynamic_cast<TunitBalise*>(static_cast<TXalObjectItem*>(n)->GetMember());
-        if (IsLive(u) && u != FSetup.Unit && Qualifies(u)) out.push_back(u);
+        TunitBalise* u = asUnit(static_cast<TXalObjectItem*>(n)->GetMember());
+        if (IsLive(u) && u != FSetup.Unit && IsInRange(s, u) != s.HorsDePortee) out.push_back(u);
     }
     return out;
 }
@@ -585,7 +598,7 @@ bool TDecisionEtreUtilise::IsPossible() {
     TPlancher* floor = UnitFloor();
     for (TunitBalise* t : MembersOf(targets)) {
         TAnimStateMachine* theirs = MachineOf(t);
-        auto* w = dynamic_cast<TUnitBaliseWarrior*>(t);
+        auto* w = XalCast<TUnitBaliseWarrior>(t);
         if (theirs && theirs->IsBusy() && ((w && w->GetContainingWarp()) || (floor && FloorOf(t) == floor)))
             FChosen = t;  // the last one wins
     }
@@ -705,8 +718,8 @@ bool TDecisionRejoindreCampQuiDomineLaZone::IsPossible() {
     const TD3DVector here = UnitPosition();
     TCamp* found = nullptr;
     for (TXalListNode* n = GetUnitXalList()->Head(); n; n = n->GetNext()) {
-        auto* w = dynamic_cast<TUnitBaliseWarrior*>(static_cast<TunitBalise*>(n->GetData()));
-        if (!w || w == self || !IsLive(w) || !w->GetCamp() || dynamic_cast<TCampNeutre*>(w->GetCamp())) continue;
+        auto* w = XalCast<TUnitBaliseWarrior>(static_cast<TunitBalise*>(n->GetData()));
+        if (!w || w == self || !IsLive(w) || !w->GetCamp() || XalCast<TCampNeutre>(w->GetCamp())) continue;
         TSoldatCarac* carac = w->GetSoldatCarac();
         if (!carac || !carac->Detectable || HorizontalDistance(here, PositionOf(w)) > radius) continue;
         if (w->GetCamp() == self->GetCamp()) return false;
@@ -867,7 +880,7 @@ bool TDecisionMovePourDebarquement::IsPossible() {
     TFormationList* targets = UseTargets();
     if (!targets) return false;
     for (TunitBalise* t : MembersOf(targets)) {
-        auto* w = dynamic_cast<TUnitBaliseWarrior*>(t);
+        auto* w = XalCast<TUnitBaliseWarrior>(t);
         if (!w || !w->GetContainingWarp()) return false;
     }
     TOrderInterfaceParam* o = GetOrderInterfaceParam();

@@ -128,6 +128,14 @@ public:
     TunitBalise* GetChosenTarget() const { return FChosen; }
 
 protected:
+    // What a range test needs of the shooter: the same for every candidate of one choice.
+    struct TShooter {
+        TD3DVector Eye{};
+        float Range = 0;
+        bool HorsDePortee = false;
+    };
+    TShooter Shooter() const;
+    static bool IsInRange(const TShooter& shooter, TunitBalise* candidate);
     void HoldTarget(TunitBalise* target);
     float PorteeTir() const;
     // The facade's live units that qualify, in list order: the AI's list, filled again at each

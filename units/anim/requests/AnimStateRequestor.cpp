@@ -8,6 +8,7 @@
 #include "effects/targets/CibleInfo.h"
 #include "effects/targets/EffetDescriptorSurCible.h"
 #include "foundation/containers/NewList.h"
+#include "foundation/object/XalCast.h"
 #include "units/UnitsContext.h"
 #include "units/anim/AnimStateMachine.h"
 #include "units/anim/requests/EffetRequest.h"
@@ -77,15 +78,16 @@ void TFormationListForAnimStateRequestor::OnRemove(TKillableXalObject* member) {
 
 TAnimStateRequestor* AnimStateRequestorOf(TunitBalise* unit) {
     if (!unit) return nullptr;
-    if (auto* holder = dynamic_cast<IIWithAnimStateRequestor*>(unit))
+    if (auto* holder = XalCast<IIWithAnimStateRequestor>(unit))
         if (TAnimStateRequestor* r = holder->GetAnimStateRequestor()) return r;
-    // A unit that keeps none is still held by its requestor's unit list.
+    // A unit that keeps none is still held by its requestor's unit list. In a crowd a soldier sits
+    // in the lists of every enemy scanner that sees it, nearly all of one class: a compare each.
     TSelfRefInOtherFormationList* self = unit->GetSelfRef();
     TXalList* nodes = self ? self->BackNodes() : nullptr;
+    TXalCastMemo<TFormationListForAnimStateRequestor> asRequestorList;
     for (TXalListNode* n = nodes ? nodes->Head() : nullptr; n; n = n->GetNext()) {
         auto* item = static_cast<TXalObjectItem*>(n->GetData());
-        if (auto* list = item ? dynamic_cast<TFormationListForAnimStateRequestor*>(item->GetList()) : nullptr)
-            return list->Requestor;
+        if (auto* list = item ? asRequestorList(item->GetList()) : nullptr) return list->Requestor;
     }
     return nullptr;
 }
