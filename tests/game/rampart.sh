@@ -8,6 +8,7 @@
 #     recruits out once built (the carrier's warp decision);
 #   - the lift tower built its roof and its lift, marked its ground's small cells, and the scout
 #     climbed to the roof;
+#   - the drake's turret turned toward what it shot at and fired;
 #   - the drakes' missiles burst on units (splash), the armour of the chariot (plates) and of the
 #     war top (plates and ward) turned part of the first hit, the tree's blessing put its spells on
 #     a pilgrim.
@@ -49,6 +50,7 @@ expect "Floor : TypeWarrior/(UnitBalise/)?TourAscenseur carries Terrasse, 2 x 2 
 expect "Lift : TypeWarrior/(UnitBalise/)?TourAscenseur 1 from \([0-9]+, [0-9]+\), 1 connector\(s\)"
 expect "Ground occupation : TypeWarrior/(UnitBalise/)?TourAscenseur marks [1-9][0-9]* small cell\(s\)"
 expect "Lift : TypeWarrior/UnitBalise/Eclaireur climbs to Terrasse"
+expect "Turret : TypeWarrior/(UnitBalise/)?Drake fires at \(-?[0-9]+, -?[0-9]+\)"
 expect "Blessure splash recue \(distance = [0-9]+\)"
 # A first hit costs the chariot less than a rifle's 10 or a burst's 14 points, the war top less
 # than 10 or 14 once its ward took its part.

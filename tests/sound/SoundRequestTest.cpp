@@ -109,6 +109,26 @@ TEST_F(SoundRequestTest, AFullCellLosesItsLowestPriorities) {
     EXPECT_EQ(Requests->Infos()[0]->NbRequestTotal, 2);
 }
 
+// One cell whose priorities follow neither the order the requests came in nor their places on
+// the map (either way round): only the lowest three go, whatever else a removal might go by.
+TEST_F(SoundRequestTest, TheCellsLowestPrioritiesGoWhateverTheirOrderOrPlace) {
+    Canal->NbSoundMax = 4;
+    Canal->NbPlayingSound = 2;
+    XalRandomize(7);
+    const struct {
+        int32_t priority;
+        float x;
+    } arrivals[] = {{2, 150}, {9, 130}, {1, 110}, {7, 170}, {3, 120}};
+    std::vector<TSoundRequest*> made;
+    for (const auto& a : arrivals) made.push_back(Request(a.priority, At(a.x, 200)));
+    Step();
+    EXPECT_EQ(StartedPriorities(), (std::vector<int32_t>{7, 9}));
+    // The removed ones are the ones no longer queued nor started: none of them started.
+    for (TSoundRequest* r : made)
+        if (r->Priority <= 3) EXPECT_FALSE(r->Counted) << r->Priority;
+    EXPECT_EQ(Queue()->QueueCount(), 0);
+}
+
 // Five cells: three of them, drawn from the program's generator, lose their only request; the
 // same seed draws the same cells.
 TEST_F(SoundRequestTest, FiveCellsLoseThreeDrawnFromTheProgramsGenerator) {

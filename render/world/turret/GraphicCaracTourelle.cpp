@@ -3,7 +3,9 @@
 #include "effects/descriptors/Launchers.h"
 #include "effects/functions/XalFunction.h"
 #include "foundation/containers/NewList.h"
+#include "foundation/services/XalLogger.h"
 #include "render/scene/RenderSceneContext.h"
+#include "render/scene/meshcache/LodContainer.h"
 #include "render/scene/frame/XalGraphicScene.h"
 #include "world/mobiles/Mobile.h"
 #include "world/orders/ContainerOrder.h"
@@ -14,6 +16,8 @@ namespace {
 
 // Inside this cone (cosine) the turret counts as pointing along its aim.
 constexpr float kTourelleConeAlignement = 0.99f;
+// Half the side of the turret's visibility box, model units.
+constexpr float kTourelleBoxRadius = 1.4f;
 
 }  // namespace
 
@@ -100,17 +104,39 @@ TAnimStateTourelle* TAnimStateMachineTourelle::ChooseState() {
     return FShootRequested ? static_cast<TAnimStateTourelle*>(FTir) : FAttente;
 }
 
+void TAnimStateMachineTourelle::FollowUnitRequest() {
+    TunitBalise* unit = FTurret && !FTurret->IsXalDead() ? FTurret->GetUnitBalise() : nullptr;
+    auto* holder = unit ? dynamic_cast<IIWithAnimStateMachine*>(unit) : nullptr;
+    TSuperXalObject* own = holder ? holder->GetAnimStateMachine() : nullptr;
+    auto* machine = own && own != this ? dynamic_cast<IIAnimStateMachineOrientable*>(own) : nullptr;
+    if (!machine) return;
+    if (machine->IsShootRequested())
+        RequestShootPosition(machine->GetRequestPosition());
+    else
+        CancelRequest();
+}
+
+bool TAnimStateMachineTourelle::AskStateChange() {
+    FollowUnitRequest();
+    return ChooseState() != FCurrent;
+}
+
 void TAnimStateMachineTourelle::Update() {
+    FollowUnitRequest();
     TAnimStateTourelle* next = ChooseState();
     if (next != FCurrent) SetState(next);
 }
 
 void TAnimStateMachineTourelle::SetState(TAnimStateTourelle* state) {
     FCurrent = state;
-    if (!FTurret || FTurret->IsXalDead() || !state || !state->Effet) return;
+    if (!FTurret || FTurret->IsXalDead()) return;
+    TunitBalise* unit = FTurret->GetUnitBalise();
+    if (state && state == FTir && unit)
+        SendDebugMessage("Turret : " + UnitLogName(unit) + " fires at (" + std::to_string(int(FRequest.x)) + ", " +
+                         std::to_string(int(FRequest.y)) + ")");
+    if (!state || !state->Effet) return;
     // A state's effect lasts as long as the state: the aim effect never ends by itself.
     FTurret->GetOrderCerveau()->KillAllFils();
-    TunitBalise* unit = FTurret->GetUnitBalise();
     TEffetContextParam* context = unit ? unit->CreateEffetContextParam() : nullptr;
     if (context) context->SetOwnerMobile(FTurret);
     GetGraphicCaracEffetLauncher()->LaunchOnMobileBrain(state->Effet, FTurret, context, nullptr);
@@ -121,9 +147,15 @@ void TAnimStateMachineTourelle::RequestShootPosition(const TD3DVector& point) {
     FShootRequested = true;
 }
 
+// The machine goes before the brain whose orders name its states.
+void TMobileSonTourelle::OnKill() {
+    XalFreeAndNil(FMachine);
+    TMobileSonAnimLod3D::OnKill();
+}
+
 void TMobileSonTourelle::ReleaseResources() {
     XalFreeAndNil(FMachine);
-    TMobileSonGeometric2D::ReleaseResources();
+    TMobileSonAnimLod3D::ReleaseResources();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -147,9 +179,22 @@ TMobile* TGraphicCaracTourelle::CreateMobile(TMobile* parent) {
     if (!parent) return nullptr;
     if (!Scene3D) Scene3D = RenderScene().MainScene3D;
     if (!MultiCalqueIM && Scene3D) MultiCalqueIM = Scene3D->GetDefaultMultiCalqueIMArray();
-    auto* son = parent->CreateSon<TMobileSonTourelle>();
+    auto* son = parent->CreateSonQuiet<TMobileSonTourelle>();
+    // Without a scene nothing draws it: no placeholder either.
+    TNewXalXFile_LodContainer* placeholder = nullptr;
+    if (Scene3D) {
+        try {
+            placeholder = TNewXalXFile_LodContainer_Dico::Global()->GetEmptyXFileContainer();
+        } catch (const std::exception& e) {
+            SendDebugMessage(std::string("Turret : no placeholder mesh : ") + e.what());
+        }
+    }
+    son->Setup(placeholder, MultiCalqueIM, Scene3D);
+    // About the barrel of the demo turret in the figure's units, wherever it points.
+    son->SetOwnBox({-kTourelleBoxRadius, -kTourelleBoxRadius, 0}, {kTourelleBoxRadius, kTourelleBoxRadius, 2.2f});
     auto* machine = XalNew<TAnimStateMachineTourelle>(son, EffetTir, EffetAttente, EffetVise);
     son->SetMachine(machine);
     machine->Start();
+    son->RegisterVisibility();
     return son;
 }

@@ -7,6 +7,7 @@
 #include "effects/passages/EffetActionPassage.h"
 #include "foundation/math/D3DVector.h"
 #include "render/world/graphics/GraphicCarac.h"
+#include "render/world/graphics/GraphicCaracModel3D.h"
 #include "world/mobiles/MobileSonLocal.h"
 
 class TEffetDescriptor;
@@ -35,7 +36,11 @@ class TAnimStateTourelleAttente : public TAnimStateTourelle {
     XAL_CLASS(TAnimStateTourelleAttente, TAnimStateTourelle)
 };
 
-class TAnimStateMachineTourelle : public TSuperXalObject, public IIAnimStateMachineTourelle {
+// Its states' effects drive it: their state-control orders ask it whether it wants another state
+// and end the current one when it does (IIAnimStateMachineOrientable).
+class TAnimStateMachineTourelle : public TSuperXalObject,
+                                  public IIAnimStateMachineTourelle,
+                                  public IIAnimStateMachineOrientable {
     XAL_CLASS(TAnimStateMachineTourelle, TSuperXalObject)
 public:
     TAnimStateMachineTourelle() = default;
@@ -50,8 +55,12 @@ public:
     // Aim while the turret is outside the 0.99 cone of its aim; then fire when a shot is
     // requested, else wait.
     TAnimStateTourelle* ChooseState();
-    // Enters the state ChooseState gives when it is another one.
+    // Takes up the unit's shoot request, then enters the state ChooseState gives when it is
+    // another one; entering the fire state writes "Turret : <unit> fires at (x, y)".
     void Update();
+    // The unit's own machine's shoot request becomes the turret's; a unit without a machine
+    // leaves the turret's request as it is.
+    void FollowUnitRequest();
     void SetState(TAnimStateTourelle* state);
 
     TD3DVector GetAimDirection() override;
@@ -59,7 +68,14 @@ public:
     // The unit's shoot request at a point, and its end.
     void RequestShootPosition(const TD3DVector& point);
     void CancelRequest() { FShootRequested = false; }
-    bool IsShootRequested() const { return FShootRequested; }
+    bool IsShootRequested() override { return FShootRequested; }
+    TD3DVector GetRequestPosition() override { return FRequest; }
+
+    // The state-control orders of the states' effects.
+    bool AskStateChange() override;
+    void EndCurrentState() override { Update(); }
+    double GetLastDecisionTime() override { return 0; }
+    float GetTempsEnSecondePourDemiTour() override { return 0; }
     // The direction the turret returns to without a request (world, horizontal).
     void SetRestDirection(const TD3DVector& d) { FRest = d; }
 
@@ -79,13 +95,16 @@ private:
     bool FShootRequested = false;
 };
 
-// The turret's model: a son that turns about Z and owns its machine.
-class TMobileSonTourelle : public TMobileSonGeometric2D, public IIWithAnimStateMachine {
-    XAL_CLASS(TMobileSonTourelle, TMobileSonGeometric2D)
+// The turret's model: an animated model son that turns about Z and owns its machine. Its
+// states' effects go on whether it is seen or not.
+class TMobileSonTourelle : public TMobileSonAnimLod3D, public IIWithAnimStateMachine {
+    XAL_CLASS(TMobileSonTourelle, TMobileSonAnimLod3D)
 public:
     TSuperXalObject* GetAnimStateMachine() override { return FMachine; }
     TAnimStateMachineTourelle* GetMachine() const { return FMachine; }
     void SetMachine(TAnimStateMachineTourelle* machine) { FMachine = machine; }
+    void ReleaseOrderCerveau() override {}
+    void OnKill() override;
     void ReleaseResources() override;
 
 private:
@@ -97,7 +116,8 @@ class TGraphicCaracTourelle : public TGraphicCaracAutoBuild {
 public:
     void XalLoaded() override;
     void EnumerateRessources(TNewList* list) override;
-    // The turret son under `parent`, its machine started in the wait state.
+    // The turret son under `parent` on the placeholder mesh (its wait effect gives it its own),
+    // boxed for the camera's visibility, its machine started in the wait state.
     TMobile* CreateMobile(TMobile* parent) override;
 
     TEffetDescriptor* EffetTir = nullptr;      // referred to

@@ -186,6 +186,10 @@ TEST_F(MeshCacheTest, PhasesClampAndSnapToTheDivisor) {
         {0.5f, 10, 4, false, 4}, {1.0f, 10, 4, false, 8},  {0.99f, 10, 1, false, 8}, {-1.0f, 10, 4, false, 0},
         {2.0f, 10, 4, false, 8}, {0.5f, 1, 4, false, 0},   {0.5f, 0, 4, false, -1},  {0.5f, 10, 0, false, 4},
         {0.5f, 10, 4, true, 4},  {1.0f, 10, 4, true, 8},   {std::nanf(""), 10, 4, false, 0},
+        // Frames off the divisor's multiples: 6.29 -> 4, 3.78 -> 0 (not rounded up to 4),
+        // 7.19 -> 6 by 3, 14.24 -> 12 of twenty frames; an empty mesh's frame is not snapped.
+        {0.7f, 10, 4, false, 4}, {0.42f, 10, 4, false, 0}, {0.8f, 10, 3, false, 6}, {0.75f, 20, 4, false, 12},
+        {0.7f, 10, 4, true, 6},
     };
     for (const auto& r : rows)
         EXPECT_EQ(FrameIndexAtPhase(r.phase, r.frames, r.divisor, r.empty), r.index)

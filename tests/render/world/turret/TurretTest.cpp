@@ -1,8 +1,10 @@
 // The turret of the demo data on a unit: where it aims, which state its machine picks inside and
-// outside the firing cone, its aim effect turning it, and the load checks.
+// outside the firing cone, its states' effects turning it and driving its machine from the
+// unit's shoot request, and the load checks.
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "foundation/math/D3DVector.h"
 #include "platform/FileSystem.h"
@@ -11,6 +13,30 @@
 #include "tests/effects/LaunchFixture.h"
 
 namespace {
+
+// The unit side: the unit's own machine, whose shoot request the test sets.
+class TTurretTestUnitMachine : public TSuperXalObject, public IIAnimStateMachineOrientable {
+    XAL_CLASS(TTurretTestUnitMachine, TSuperXalObject)
+public:
+    bool AskStateChange() override { return false; }
+    bool IsShootRequested() override { return Shoot; }
+    TD3DVector GetRequestPosition() override { return Request; }
+    double GetLastDecisionTime() override { return 0; }
+    float GetTempsEnSecondePourDemiTour() override { return 0; }
+    void EndCurrentState() override {}
+    bool Shoot = false;
+    TD3DVector Request{};
+};
+
+class TTurretTestUnit : public TUnitBaliseMinimal3D_Orientation3D, public IIWithAnimStateMachine {
+    XAL_CLASS(TTurretTestUnit, TUnitBaliseMinimal3D_Orientation3D)
+public:
+    TSuperXalObject* GetAnimStateMachine() override { return Machine; }
+    TTurretTestUnitMachine* Machine = nullptr;
+};
+
+XAL_IMPLEMENT_CLASS(TTurretTestUnitMachine)
+XAL_IMPLEMENT_CLASS(TTurretTestUnit)
 
 float TurretHeading(const TD3DVector& v) { return std::atan2(v.y, v.x) * 180.0f / 3.14159265f; }
 
@@ -21,19 +47,31 @@ protected:
         static bool registered = false;
         if (!registered) {
             RegisterRenderWorldClasses();
+            RegisterClassArray({TTurretTestUnitMachine::StaticClass(), TTurretTestUnit::StaticClass()});
             registered = true;
         }
     }
-    void LoadDemo() {
-        const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
-        ASSERT_NE(root, nullptr);
-        std::string text;
-        ASSERT_TRUE(platform::ReadWholeFile(std::string(root) + "/data/Kardun/Data/XFiles3/Demo/Tourelle.qdl", text));
-        Load(text);
-        ASSERT_TRUE(Shown().empty());
-        Carac = Find<TGraphicCaracTourelle>("TourelleDemo");
-        ASSERT_NE(Carac, nullptr);
-        Unit = NewUnit({1000, 1000, 0});
+    void TearDown() override {
+        KillMapUnits();
+        Collect();
+        XalFreeAndNil(UnitMachine);
+        LaunchFixture::TearDown();
+    }
+    // The demo turret on `unit` (a plain unit when nil). The barrel's mesh comes from the unit
+    // side's model effect: a no-op stands in for it.
+    void LoadDemo(TunitBalise* unit = nullptr) {
+        if (!Carac) {
+            const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
+            ASSERT_NE(root, nullptr);
+            std::string text;
+            ASSERT_TRUE(platform::ReadWholeFile(
+                std::string(root) + "/data/Kardun/DataLight/TypeWarrior/Demo/Tourelle.qdl", text));
+            Load("object Effet/Animations/Tourelle/Modele : TWaitPrecis DureeEnSecondes = 0 end\n" + text);
+            ASSERT_TRUE(Shown().empty());
+            Carac = Find<TGraphicCaracTourelle>("TourelleDemo");
+            ASSERT_NE(Carac, nullptr);
+        }
+        Unit = unit ? unit : NewUnit({1000, 1000, 0});
         Son = dynamic_cast<TMobileSonTourelle*>(Carac->CreateMobile(Unit->GetMobilePosition()));
         ASSERT_NE(Son, nullptr);
         Machine = Son->GetMachine();
@@ -44,7 +82,25 @@ protected:
         for (int i = 0; i < n; ++i) Turn(0.05);
     }
 
+    // A unit whose own machine asks for shots.
+    TTurretTestUnit* NewShooter() {
+        UnitMachine = XalNew<TTurretTestUnitMachine>();
+        auto* unit = TUnitBaliseMinimal3D::CreateOriented<TTurretTestUnit>({1000, 1000, 0}, nullptr, {1, 0, 0});
+        unit->Machine = UnitMachine;
+        return unit;
+    }
+    // The states the machine went through over `n` turns, left alone (the first one included).
+    std::vector<TAnimStateTourelle*> StatesOver(int n) {
+        std::vector<TAnimStateTourelle*> seen{Machine->GetCurrentState()};
+        for (int i = 0; i < n; ++i) {
+            Turn(0.05);
+            if (Machine->GetCurrentState() != seen.back()) seen.push_back(Machine->GetCurrentState());
+        }
+        return seen;
+    }
+
     TGraphicCaracTourelle* Carac = nullptr;
+    TTurretTestUnitMachine* UnitMachine = nullptr;
     TunitBalise* Unit = nullptr;
     TMobileSonTourelle* Son = nullptr;
     TAnimStateMachineTourelle* Machine = nullptr;
@@ -80,8 +136,42 @@ TEST_F(Turret, StartsWaitingAndFiresStraightAheadWithoutAiming) {
     EXPECT_EQ(Machine->ChooseState(), Machine->GetStateTir());
     Machine->Update();
     EXPECT_EQ(Machine->GetCurrentState(), Machine->GetStateTir());
-    Turns(11);  // the shot's half second
-    EXPECT_EQ(Running(), 0);
+    Turns(11);  // the shot goes on while it is asked for
+    EXPECT_EQ(Machine->GetCurrentState(), Machine->GetStateTir());
+    EXPECT_EQ(Running(), 1);
+}
+
+// Left alone, the states' effects drive the machine from the unit's own shoot request: it aims
+// when the target is outside the cone, fires once aligned, and turns back to rest then waits
+// when the request ends.
+TEST_F(Turret, FollowsTheUnitsShootRequestAimingThenFiringOnceAligned) {
+    struct Case {
+        float degrees;
+        bool aims;
+    };
+    const Case cases[] = {{0, false}, {5, false}, {10, true}, {90, true}, {-150, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        ASSERT_NO_FATAL_FAILURE(LoadDemo(NewShooter()));
+        const float a = c.degrees * 3.14159265f / 180;
+        UnitMachine->Request = {1000 + 1000 * std::cos(a), 1000 + 1000 * std::sin(a), 0};
+        UnitMachine->Shoot = true;
+        using Seen = std::vector<TAnimStateTourelle*>;
+        const Seen firing = c.aims ? Seen{Machine->GetStateAttente(), Machine->GetStateVise(), Machine->GetStateTir()}
+                                   : Seen{Machine->GetStateAttente(), Machine->GetStateTir()};
+        EXPECT_EQ(StatesOver(40), firing);
+        if (c.aims) EXPECT_NEAR(TurretHeading(Son->GetDirection()), c.degrees, 1e-2f);
+        EXPECT_TRUE(Machine->IsShootRequested());
+
+        UnitMachine->Shoot = false;
+        const Seen resting = c.aims ? Seen{Machine->GetStateTir(), Machine->GetStateVise(), Machine->GetStateAttente()}
+                                    : Seen{Machine->GetStateTir(), Machine->GetStateAttente()};
+        EXPECT_EQ(StatesOver(40), resting);
+        EXPECT_FALSE(Machine->IsShootRequested());
+        KillMapUnits();
+        Collect();
+        XalFreeAndNil(UnitMachine);
+    }
 }
 
 TEST_F(Turret, TargetTenDegreesOffIsAimedAtFirstThenFired) {
