@@ -117,6 +117,14 @@ printf 'owner 3 | index 1 | id 3.0 | type T | camp C | at 0 0 0 | heading 1 0 0 
 "$tool" "$dir/host3.txt" "$dir/sent-broken.txt" > /dev/null 2>&1
 [ $? -eq 2 ] || fail "a malformed place last sent is not refused"
 
+# A passenger is marked aboard, before what was sent: aboard on both sides agrees, on one side
+# only it is reported.
+sed '/owner 3 | index 2 /s/ | names - | sent/ | names - | aboard | sent/' "$dir/host3.txt" > "$dir/aboard.txt"
+sed '/owner 3 | index 2 /s/ | names - | sent/ | names - | aboard | sent/' "$dir/joiner3.txt" > "$dir/aboard2.txt"
+"$tool" "$dir/aboard.txt" "$dir/aboard2.txt" > /dev/null || fail "passengers aboard on both sides are reported"
+"$tool" "$dir/aboard.txt" "$dir/joiner3.txt" | grep -q "owner 3 index 2: unit 3.0 .*: aboard yes / no$" ||
+    fail "a unit aboard on one side only is not reported"
+
 # Nothing shared is no agreement.
 line 3 1 3.0 0.0 0.0 1.0 > "$dir/other.txt"
 "$tool" "$dir/host.txt" "$dir/other.txt" > /dev/null
@@ -130,6 +138,6 @@ echo "owner 1 | index x" > "$dir/junk.txt"
 [ $? -eq 2 ] || fail "one file only: status not 2"
 "$tool" "$dir/host.txt" "$dir/none.txt" 2> /dev/null
 [ $? -eq 2 ] || fail "a missing file: status not 2"
-[ "$(ls "$dir" | wc -l)" -eq 21 ] || fail "the tool wrote where it was not told: $(ls "$dir")"
+[ "$(ls "$dir" | wc -l)" -eq 23 ] || fail "the tool wrote where it was not told: $(ls "$dir")"
 rm -rf "$dir"
 echo "PASS netdigest"

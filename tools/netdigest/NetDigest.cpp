@@ -46,6 +46,7 @@ struct TUnitLine {
     bool Replaying = false;  // a copy not yet where its owner's track ends, or the owner's
                              // latest place not yet sent
     bool PvUnsent = false;   // the owner's latest hit points not yet sent to the copies
+    bool Aboard = false;     // inside its carrier's or container's warp
     // The place last sent or taken, and the message that carried it (empty: none said).
     std::string SentAt;
     double Sent[3] = {0, 0, 0};
@@ -111,7 +112,12 @@ bool ReadSent(const std::string& text, TUnitLine& unit) {
 }
 
 bool ParseLine(const std::string& line, TGroupKey& key, std::string& id, TUnitLine& unit) {
-    const std::vector<std::string> f = Split(line);
+    std::vector<std::string> f = Split(line);
+    // A passenger's line says so between its names and what was sent.
+    if (f.size() >= 10 && f[9] == "aboard") {
+        unit.Aboard = true;
+        f.erase(f.begin() + 9);
+    }
     if (f.size() != 9 && f.size() != 10) return false;
     std::string sent;
     if (f.size() == 10 && !(Value(f[9], "sent", sent) && ReadSent(sent, unit))) return false;
@@ -265,6 +271,7 @@ int main(int argc, char** argv) {
                 if (b.Camp != first->Camp) what += " camp " + first->Camp + " / " + b.Camp + ";";
                 if (pvSent && b.Pv != first->Pv) what += " pv " + first->Pv + " / " + b.Pv + ";";
                 if (b.Names != first->Names) what += " names " + first->Names + " / " + b.Names + ";";
+                if (b.Aboard != first->Aboard) what += std::string(" aboard ") + (first->Aboard ? "yes / no;" : "no / yes;");
                 if (rest && Gap(first->At, b.At) > tolerance)
                     what += " at " + Triple(first->At) + " / " + Triple(b.At) + ";";
                 if (rest && Gap(first->Heading, b.Heading) > headingTolerance)
