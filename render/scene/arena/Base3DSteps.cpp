@@ -74,9 +74,21 @@ TBase3DObjects& Made() {
 }
 
 // Made here: freed at shut-down unless someone else freed it first (the slot is cleared then).
-template <class T> void Keep(T* object, T* (*current)()) {
-    Made().Add([object, current] {
-        if (current() == object) XalFree(object);
+void ForgetKept(TSuperXalObject* o) {
+    if (TBase3DObjects* made = RenderScene().Base3DObjects) made->Kept.erase(o);
+}
+
+// The object goes with the 3D base unless something released it first. Whether the module's
+// global still names it says nothing: another (a map's, a test's) may have taken its place and
+// gone, and the object made here was then lost.
+template <class T> void Keep(T* object, T* (*)()) {
+    TBase3DObjects& made = Made();
+    made.Kept.insert(object);
+    XalWatchRelease(object, &ForgetKept);
+    made.Add([&made, object] {
+        if (made.Kept.erase(object) == 0) return;
+        XalUnwatchRelease(object, &ForgetKept);
+        XalFree(object);
     });
 }
 

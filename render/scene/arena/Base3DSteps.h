@@ -4,14 +4,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <vector>
 
 class TModuleStepRegistry;
+class TSuperXalObject;
 class TXalDirectX8Init;
 
 // What the 3D base made, freed newest first when the module shuts down.
 struct TBase3DObjects {
     std::vector<std::function<void()>> Releases;
+    // The objects it made that are still alive: one released elsewhere meanwhile leaves.
+    std::set<const TSuperXalObject*> Kept;
     void Add(std::function<void()> release) { Releases.push_back(std::move(release)); }
     void ReleaseAll();
 };
