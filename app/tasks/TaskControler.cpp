@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "app/tasks/CalqueTask.h"
+#include "app/tasks/TaskMicroControler.h"
+#include "app/tasks/TaskRealTimeSorter.h"
 #include "app/tasks/TimeInfoStatistique.h"
 #include "app/tasks/UltraRapideTaskControler.h"
 #include "foundation/containers/NewList.h"
@@ -285,6 +287,30 @@ void TTaskControler::UpdateTurnDuration(int64_t tourTicks) {
     FNonPausableTime += s / tps;
     if (flags) {
         flags->FRealTime = FRealTime;
+        flags->FGameTime = FGameTime;
+        flags->FGameTimeAccumulator = FGameTurnAccumulator;
+        flags->FNonPausableTime = FNonPausableTime;
+    }
+}
+
+void TTaskControler::RestoreClocks(int32_t turnNumber, double gameTime, double nonPausableTime) {
+    const float accumulator = float(gameTime * double(FTurnsPerSecond));
+    const double gameDelta = accumulator / double(FTurnsPerSecond) - FGameTime;
+    const double nonPausableDelta = nonPausableTime - FNonPausableTime;
+    std::vector<TCalqueTask*> layers = FLayers;
+    for (size_t k = 0; k < layers.size(); ++k) {
+        TCalqueTask* layer = layers[k];
+        if (!layer) continue;
+        layers.insert(layers.end(), layer->Children().begin(), layer->Children().end());
+        if (TTaskMicroControler* micro = layer->GetMicroControler(); micro && micro->GetSorter())
+            micro->GetSorter()->ShiftDueTimes(layer->IsPausable() ? gameDelta : nonPausableDelta);
+    }
+    FNoTour = turnNumber;
+    FGameTurnAccumulator = accumulator;
+    FGameTime = accumulator / double(FTurnsPerSecond);
+    FNonPausableTime = nonPausableTime;
+    if (TCFFlags* flags = CFFlags()) {
+        flags->FTurnNumber = FNoTour;
         flags->FGameTime = FGameTime;
         flags->FGameTimeAccumulator = FGameTurnAccumulator;
         flags->FNonPausableTime = FNonPausableTime;

@@ -114,6 +114,10 @@ public:
     double GetRealTime() const { return FRealTime; }
     double GetNonPausableTime() const { return FNonPausableTime; }
     int32_t GetStepCount() const { return FStepCount; }
+    // Sets the turn number and the game and non-pausable clocks where a saved match had them
+    // (the turn number the one before its next turn): the tasks timed in seconds keep what
+    // they had left to wait on their layer's clock.
+    void RestoreClocks(int32_t turnNumber, double gameTime, double nonPausableTime);
 
     // ---- layers ----
     const std::vector<TCalqueTask*>& Layers() const { return FLayers; }

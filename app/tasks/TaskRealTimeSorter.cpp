@@ -54,6 +54,15 @@ void TTaskRealTimeSorter::Merge() {
     }
 }
 
+void TTaskRealTimeSorter::ShiftDueTimes(double delta) {
+    for (TXalList* list : {static_cast<TXalList*>(FTimed), FIncoming})
+        if (list)
+            for (TXalListNode* n = list->Head(); n; n = n->GetNext()) {
+                auto* task = static_cast<TTask*>(n);
+                task->SetDueTime(task->GetDueTime() + delta);
+            }
+}
+
 void TTaskRealTimeSorter::RunDue(double clock) {
     while (TXalListNode* head = FTimed->Head()) {
         auto* task = static_cast<TTask*>(head);

@@ -27,6 +27,9 @@ public:
     // Executes the head while it is due at or before `clock`. A task still at the head after
     // running would run for ever: it is moved to the next turn and reported.
     void RunDue(double clock);
+    // Every waiting task comes due `delta` seconds later: the clock was set by as much, and
+    // each keeps what it had left to wait.
+    void ShiftDueTimes(double delta);
 
     TXalListWithAdd* Timed() const { return FTimed; }
     TXalList* Incoming() const { return FIncoming; }

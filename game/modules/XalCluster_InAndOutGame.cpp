@@ -697,12 +697,23 @@ void TXalCluster_InAndOutGame::Play() {
     FInMatch = true;
     ClearRequests();
     do {
+        RestoreSavedClocks();
         RunPhase(FObjets3D);
         RunLoopAndCheck();
         EndMatchTurns();
         ShutPhase(FObjets3D);
     } while (!FEndOfLoop);
     FInMatch = FInMenus = false;
+}
+
+void TXalCluster_InAndOutGame::RestoreSavedClocks() {
+    TTaskControlerKardun* c = TTaskControlerKardun::Global();
+    if (!c || FResumed.MatchTurn < 0 || FResumed.ClockTurnNumber < 0) return;
+    // Set before the saved objects are built, so that what they time on the clocks counts from
+    // where the saved match stood; the saved turn comes again as the match's first step begins.
+    c->RestoreClocks(FResumed.ClockTurnNumber - 1, FResumed.ClockGameTime, FResumed.ClockNonPausableTime);
+    SendDebugMessage("Saved game : clocks set back to turn " + std::to_string(FResumed.ClockTurnNumber) + ", " +
+                     FormatFloatFixedDot(FResumed.ClockGameTime, 2) + " s of game time");
 }
 
 void TXalCluster_InAndOutGame::OnCriticalFailure(const std::exception& e) {

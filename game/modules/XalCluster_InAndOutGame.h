@@ -98,6 +98,10 @@ public:
         double MatchSeconds = 0;
         uint32_t RandomState = 0;
         uint32_t VisualRandomState = 0;
+        // The program's clocks at the save; ClockTurnNumber -1: the save did not say.
+        int32_t ClockTurnNumber = -1;
+        double ClockGameTime = 0;
+        double ClockNonPausableTime = 0;
     };
     // The save index: fills the entry and answers true when it knows the save. Nil until the
     // sessions fill it.
@@ -135,6 +139,8 @@ private:
     void BeforeMatchTurn();
     // The first turn of a match, its map loaded: the computer's camps of a computer-only match.
     void StartMatchTurns();
+    // A loaded save's clocks, before its objects are built.
+    void RestoreSavedClocks();
     // The match's turns join the run's: -QuitAfterTurns and -MatchTurns count across the
     // matches of a run (a match its script ends is played again).
     void EndMatchTurns();

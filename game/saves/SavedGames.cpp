@@ -47,6 +47,9 @@ bool LookUpSave(const std::string& name, TXalCluster_InAndOutGame::TSaveEntry& e
     entry.MatchSeconds = meta->MatchSeconds;
     entry.RandomState = uint32_t(meta->RandomState);
     entry.VisualRandomState = uint32_t(meta->VisualRandomState);
+    entry.ClockTurnNumber = meta->HasMatchState() && meta->HasClocks() ? meta->ClockTurnNumber : -1;
+    entry.ClockGameTime = meta->ClockGameTime;
+    entry.ClockNonPausableTime = meta->ClockNonPausableTime;
     entry.Folder = entry.MapName;
     entry.PackName.clear();
     if (!save->IsPlainSave()) {

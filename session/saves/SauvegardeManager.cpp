@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/tasks/TaskControler.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/services/XalMemoryStream.h"
@@ -444,6 +445,11 @@ bool TSauvegardeManager_Vargant::SaveGame(const std::string& name, const TTarga*
             metadata->MatchSeconds = seconds;
             metadata->RandomState = XalRandomGenerator().GetSeed();
             metadata->VisualRandomState = XalVisualRandomGenerator().GetSeed();
+            if (const TTaskControler* c = TaskControler()) {
+                metadata->ClockTurnNumber = c->GetNoTour();
+                metadata->ClockGameTime = c->GetGameTime();
+                metadata->ClockNonPausableTime = c->GetNonPausableTime();
+            }
         }
     }
     bool ok = false;

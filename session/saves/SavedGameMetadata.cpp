@@ -17,6 +17,9 @@ void TSavedGameMetadata::BindProperties(TPropertyBinder<TSavedGameMetadata>& b) 
     b.prop("MatchSeconds", &TSavedGameMetadata::MatchSeconds);
     b.prop("RandomState", &TSavedGameMetadata::RandomState);
     b.prop("VisualRandomState", &TSavedGameMetadata::VisualRandomState);
+    b.prop("ClockTurnNumber", &TSavedGameMetadata::ClockTurnNumber).def(-1);
+    b.prop("ClockGameTime", &TSavedGameMetadata::ClockGameTime);
+    b.prop("ClockNonPausableTime", &TSavedGameMetadata::ClockNonPausableTime);
 }
 
 XAL_IMPLEMENT_CLASS(TSavedGameAllInfo)

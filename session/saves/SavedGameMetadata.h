@@ -40,7 +40,13 @@ public:
     double MatchSeconds = 0;
     int64_t RandomState = 0;
     int64_t VisualRandomState = 0;
+    // The program's clocks at the save: its turn number (-1 in a save that did not say) and its
+    // game and non-pausable seconds, which the timers of the saved objects count on.
+    int32_t ClockTurnNumber = -1;
+    double ClockGameTime = 0;
+    double ClockNonPausableTime = 0;
     bool HasMatchState() const { return MatchTurn >= 0; }
+    bool HasClocks() const { return ClockTurnNumber >= 0; }
 };
 
 // Newer first: the later date, then the later time; equal dates and times compare equal.

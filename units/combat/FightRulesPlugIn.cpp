@@ -168,6 +168,22 @@ void TFightRulesPlugIn::StopRecovery() {
     FRecoveryTimer = nullptr;
 }
 
+double TFightRulesPlugIn::GetRecoveryDueTime() const {
+    return FRecoveryTimer && !FRecoveryTimer->IsTaskDead() ? FRecoveryTimer->GetDueTime() : 0;
+}
+
+void TFightRulesPlugIn::RestoreFightTimes(double lastDamageTime, double lastRecoveryTime, double recoveryDueTime) {
+    FLastDamageTime = lastDamageTime;
+    FLastRecoveryTime = lastRecoveryTime;
+    // A due time already past (or none: the timer had just started) is the next turn, where
+    // the timer's creation put it.
+    const double now = Now();
+    if (FRecoveryTimer && !FRecoveryTimer->IsTaskDead() && recoveryDueTime > now) {
+        FRecoveryTimer->ScheduleAt(recoveryDueTime - now);
+        FRecoveryTimer->SetDueTime(recoveryDueTime);
+    }
+}
+
 void TFightRulesPlugIn::StopRecoveryIfDone() {
     const float t = RecoveryTime();
     if (GetPV() >= FMaxPV || !(t > 0) || t > kCombatNoRecovery) StopRecovery();

@@ -100,6 +100,12 @@ public:
     bool IsRecovering() const { return FRecoveryTimer != nullptr; }
     double GetLastDamageTime() const { return FLastDamageTime; }
     double GetLastRecoveryTime() const { return FLastRecoveryTime; }
+    // When the recovery timer comes due on its layer's clock; 0 when there is none or it waits
+    // for its first turn.
+    double GetRecoveryDueTime() const;
+    // A saved unit's wound and recovery times back, on the clocks the save restored: its recovery
+    // goes on at its point in the cycle, not from the load. Called once its hit points are back.
+    void RestoreFightTimes(double lastDamageTime, double lastRecoveryTime, double recoveryDueTime);
 
     // "<unit>: <message>" to the developer messages, when the combat log is on.
     void Log(const std::string& message) const;

@@ -58,6 +58,10 @@ void TNWSaveKardunUnitBalise::BindProperties(TPropertyBinder<TNWSaveKardunUnitBa
     b.prop("AnimStateMachineContext", &TNWSaveKardunUnitBalise::AnimStateMachineContext).owned();
     b.prop("OrderInterfaceParam", &TNWSaveKardunUnitBalise::OrderInterfaceParam).owned();
     b.prop("UnitListOrder", &TNWSaveKardunUnitBalise::UnitListOrder).def(-1);
+    b.prop("FightTimes", &TNWSaveKardunUnitBalise::FightTimes);
+    b.prop("LastDamageTime", &TNWSaveKardunUnitBalise::LastDamageTime);
+    b.prop("LastRecoveryTime", &TNWSaveKardunUnitBalise::LastRecoveryTime);
+    b.prop("RecoveryDueTime", &TNWSaveKardunUnitBalise::RecoveryDueTime);
 }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TNWSaveKardunVignette)
 void TNWSaveKardunVignette::BindProperties(TPropertyBinder<TNWSaveKardunVignette>& b) {
@@ -292,6 +296,14 @@ void TNWSaveKardunUnitBalise::StoreFrom(TSuperXalObject* o) {
     XalFreeAndNil(UnitID);
     if (TUnitID* id = unit->GetUnitID()) UnitID = static_cast<TUnitID*>(id->Clone());
     IsMirror = unit->GetIsReseau();
+    FightTimes = false;
+    if (auto* fighter = dynamic_cast<IIFightRulesUnit*>(unit); fighter && !IsMirror)
+        if (const TFightRulesPlugIn* rules = fighter->GetFightRulesPlugIn()) {
+            FightTimes = true;
+            LastDamageTime = rules->GetLastDamageTime();
+            LastRecoveryTime = rules->GetLastRecoveryTime();
+            RecoveryDueTime = rules->GetRecoveryDueTime();
+        }
 }
 
 TunitBalise* TNWSaveKardunUnitBalise::BuildUnit(TCamp* camp) {
@@ -327,7 +339,10 @@ void TNWSaveKardunUnitBalise::CreateObject() {
     // one saved without any dies.
     if (!unit->GetIsReseau())
         if (auto* fighter = dynamic_cast<IIFightRulesUnit*>(unit))
-            if (TFightRulesPlugIn* rules = fighter->GetFightRulesPlugIn()) rules->ChangePV(nullptr, 0);
+            if (TFightRulesPlugIn* rules = fighter->GetFightRulesPlugIn()) {
+                rules->ChangePV(nullptr, 0);
+                if (FightTimes) rules->RestoreFightTimes(LastDamageTime, LastRecoveryTime, RecoveryDueTime);
+            }
 }
 
 void TNWSaveKardunUnitBalise::AfterStore() {

@@ -86,6 +86,12 @@ public:
     // The unit's place in the world's unit list when saved (-1: not said): the units a save
     // rebuilds take their places again, so that what walks the list meets them in the same order.
     int32_t UnitListOrder = -1;
+    // The fight rules' times on the game clock (FightTimes false: not said): the last wound, the
+    // last recovery step and when the recovery timer comes due (0: none, or its first turn).
+    bool FightTimes = false;
+    double LastDamageTime = 0;
+    double LastRecoveryTime = 0;
+    double RecoveryDueTime = 0;
 
     // The record stands for `unit`, which lives already: resolving builds nothing more.
     void TakeLiveUnit(TunitBalise* unit) {

@@ -227,6 +227,36 @@ TEST_F(TaskControler, TimerInSecondsRunsOnItsLayerClock) {
     XalFree(listener);
 }
 
+TEST_F(TaskControler, RestoredClocksKeepWhatTimedTasksHadLeftToWait) {
+    Ctl->SetExactTurns(true);
+    StepFor(Ctl, 50, 10);  // 0.5 s on both clocks
+    auto goAway = [](TRecordingTask* t) { t->ScheduleIn(1000); };
+    TRecordingTask* game = NewTask(CalqueMain(), "game");
+    game->Then = goAway;
+    game->ScheduleAt(2.0);
+    TRecordingTask* system = NewTask(CalqueSystem(), "system");
+    system->Then = goAway;
+    system->ScheduleAt(1.0);
+    // Set as a saved match had them: one clock forward, the other back.
+    Ctl->RestoreClocks(499, 100.0, 0.25);
+    EXPECT_EQ(Ctl->GetNoTour(), 499);
+    EXPECT_EQ(Ctl->GetGameTime(), 100.0);
+    EXPECT_EQ(Flags->FGameTime, 100.0);
+    EXPECT_EQ(Flags->FNonPausableTime, 0.25);
+    EXPECT_EQ(Flags->FTurnNumber, 499);
+    Ctl->Step();
+    EXPECT_EQ(Ctl->GetNoTour(), 500);
+    EXPECT_EQ(Ctl->GetGameTime(), 100.05);
+    StepFor(Ctl, 50, 17);
+    EXPECT_TRUE(Log.empty());
+    StepFor(Ctl, 50, 4);  // 1.0 s after it was timed: about turn 20
+    EXPECT_EQ(Log, (std::vector<std::string>{"system"}));
+    StepFor(Ctl, 50, 16);
+    EXPECT_EQ(Log.size(), 1u);
+    StepFor(Ctl, 50, 4);  // 2.0 s: about turn 40
+    EXPECT_EQ(Log, (std::vector<std::string>{"system", "game"}));
+}
+
 class TPoller : public TSuperXalObject, public IIOnTimer {
     XAL_CLASS(TPoller, TSuperXalObject)
 public:

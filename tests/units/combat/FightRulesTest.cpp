@@ -2,6 +2,7 @@
 // splash table, the height and floor factors, death and its rescue, recovery, stress, mirrors,
 // and the army evaluators over such units.
 
+#include "platform/Random.h"
 #include "tests/units/combat/CombatFixture.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -292,6 +293,42 @@ TEST_F(Combat, RecoveryNeedsMoreThanOnePointAndNeverRegainsTimeSpentBelow) {
     Seconds(1);
     EXPECT_EQ(slow->Rules->GetPV(), 50);
     EXPECT_FALSE(slow->Rules->IsRecovering());
+}
+
+TEST_F(Combat, RestoredFightTimesGoOnWithTheRecoveryWhereItStood) {
+    const uint32_t before = XalRandomGenerator().GetSeed();
+    XalRandomGenerator().Seed(7);
+    TSoldatCarac* carac = Carac(100, 10);
+    TCombatTestUnit* saved = Fighter(carac);
+    saved->Rules->ApplyDamage(false, nullptr, 60);
+    Seconds(1.02);
+    // What a save takes, then how the unsaved match goes on.
+    const double savedAt = GameTime();
+    const uint32_t drawn = XalRandomGenerator().GetSeed();
+    const float pv = saved->Rules->GetPV();
+    const double damage = saved->Rules->GetLastDamageTime();
+    const double recovery = saved->Rules->GetLastRecoveryTime();
+    const double due = saved->Rules->GetRecoveryDueTime();
+    ASSERT_GT(due, savedAt) << "the timer waits within its cycle";
+    ASSERT_LT(recovery, savedAt);
+    Seconds(2);
+    const float pvLater = saved->Rules->GetPV();
+    const double dueLater = saved->Rules->GetRecoveryDueTime();
+    saved->Rules->StopRecovery();
+
+    // The load: the clock where the save stood, a unit built anew, its hit points back as a
+    // change, then its times.
+    CFFlags()->FGameTime = savedAt;
+    TCombatTestUnit* loaded = Fighter(carac);
+    loaded->Rules->ChangePV(nullptr, pv - loaded->Rules->GetMaxPV());
+    loaded->Rules->RestoreFightTimes(damage, recovery, due);
+    XalRandomGenerator().Seed(drawn);
+    EXPECT_EQ(loaded->Rules->GetRecoveryDueTime(), due);
+    EXPECT_EQ(loaded->Rules->GetLastDamageTime(), damage);
+    Seconds(2);
+    EXPECT_EQ(loaded->Rules->GetPV(), pvLater);
+    EXPECT_EQ(loaded->Rules->GetRecoveryDueTime(), dueLater);
+    XalRandomGenerator().Seed(before);
 }
 
 TEST_F(Combat, StressLastsFifteenSecondsAfterAWoundReceivedUnderTheCurrentOrder) {
