@@ -71,8 +71,8 @@ TEST_F(DirectSoundTest, RetryTriesAgainIgnoreGivesNoSoundAbortQuits) {
     EXPECT_EQ(Dialogs.Headless.Last().Text, "DIRECTSOUND_INITIALISATION_ERROR");
     XalFreeAndNil(Device);
 
-
     Device = XalNew<TDirectSound>();
+    Failures = 1;
     Dialogs.Headless.Script({platform::TDialogAnswer::Abort});
     try {
         Device->Open(nullptr, nullptr, 0);
