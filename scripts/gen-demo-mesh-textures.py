@@ -70,8 +70,18 @@ def figurine(x, y):
     return (40, 60, 140, 255)
 
 
+def statue(x, y):
+    # The figure carved in grey stone: its bands in shades of one grey, speckled, so that it
+    # reads as decor and never as a unit of a camp's colour.
+    shade = 170 if y < 16 else 150 if y < 36 else 110 if y < 40 else 135
+    speckle = 14 * math.sin(x * 2.3 + y * 1.1) * math.sin(x * 0.7 - y * 1.9)
+    v = shade + speckle
+    return (v, v, v * 1.03, 255)
+
+
 if __name__ == "__main__":
     for name, fn in (("Caisse.tga", caisse), ("Grille.tga", grille), ("Ecorce.tga", ecorce),
-                     ("Feuillage.tga", feuillage), ("Figurine.tga", figurine)):
+                     ("Feuillage.tga", feuillage), ("Figurine.tga", figurine),
+                     ("Statue.tga", statue)):
         write_tga(name, fn)
         print("wrote", name)

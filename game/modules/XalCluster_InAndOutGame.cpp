@@ -279,8 +279,9 @@ void TXalCluster_InAndOutGame::BeforeMatchTurn() {
         FNextShot = c->GetGameTime() + FShotEvery;
         StartMatchTurns();
     }
-    // Nobody watches a headless network match: its turns wait for a silent peer, not the window.
-    if (FRun.Headless && SessionIsNetworkGame()) HoldTurnForSilentPeers();
+    // A network match's turns wait for a silent peer; on a screen under a window that lets the
+    // player go on without him.
+    if (SessionIsNetworkGame()) HoldTurnForSilentPeers(FSilentPeerWaived);
     if (!FRun.Headless && c->GetStepCount() % 20 == 0) FMostUnitsInView = std::max(FMostUnitsInView, CountUnitsInView());
     auto* scene = TXalGraphicScene_3D_PrincipaleTournament::Global();
     // The frame after the request took the picture.

@@ -200,6 +200,7 @@ private:
     // How many of them the match's end waits for (played on, a minute at most).
     int32_t FOwnersToHear = 0;
     bool FPlayingOnForOwners = false;
+    bool FSilentPeerWaived = false;  // the player stopped waiting for the peer silent now
     int64_t FPlayOnStartNs = 0;
     void WriteDueDigests();
 

@@ -620,19 +620,30 @@ bool HoldMatchForHost() {
     return plays;
 }
 
-bool HoldTurnForSilentPeers() {
+bool HoldTurnForSilentPeers(bool& waived) {
     TGameNetApplicationManager* m = ActiveManager();
     const TNetPeerSession* net = m && m->IsStarted() && m->GetPeer() ? m->GetPeer()->GetNetSession() : nullptr;
-    if (!net || net->LongestSilenceMs() < kSilentPeerHoldMs) return false;
+    if (!net) return false;
+    if (net->LongestSilenceMs() < kSilentPeerHoldMs) {
+        waived = false;
+        return false;
+    }
+    if (waived) return false;
     const int64_t since = platform::MonotonicNs();
     SendDebugMessage("Network play : a player has answered nothing for " + std::to_string(net->LongestSilenceMs()) +
                      " ms, this match holds its turns");
-    WaitAnsweringMessages(m, [&] {
-        const TNetPeerSession* n = m->GetPeer() ? m->GetPeer()->GetNetSession() : nullptr;
-        return !n || n->LongestSilenceMs() < kSilentPeerHoldMs;
-    });
+    const bool answered = WaitAnsweringMessages(
+        m,
+        [&] {
+            const TNetPeerSession* n = m->GetPeer() ? m->GetPeer()->GetNetSession() : nullptr;
+            return !n || n->LongestSilenceMs() < kSilentPeerHoldMs;
+        },
+        "a silent player to answer");
+    // Headless, nobody can stop the wait: the next turn holds again.
+    waived = !answered && WindowsAnswered();
     SendDebugMessage("Network play : the match goes on after " +
-                     std::to_string((platform::MonotonicNs() - since) / 1000000) + " ms held");
+                     std::to_string((platform::MonotonicNs() - since) / 1000000) + " ms held" +
+                     (waived ? ", without waiting for the silent player" : ""));
     return true;
 }
 

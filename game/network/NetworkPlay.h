@@ -38,8 +38,10 @@ bool HoldMatchForHost();
 // has acknowledged nothing for kSilentPeerHoldMs (a live link answers within the transport's ping
 // interval): it would race on without that player's messages. It waits, answering messages, until
 // he answers again or is lost (the session's time-out), 60 s at most; false when nobody was silent.
+// On a screen the hold shows the waiting window: "Stop waiting" (or the 60 s) lets the match go on
+// and sets `waived`, which spares this silence further holds until every peer answers again.
 constexpr uint32_t kSilentPeerHoldMs = 1000;
-bool HoldTurnForSilentPeers();
+bool HoldTurnForSilentPeers(bool& waived);
 // A host answers the game states asked before its match began.
 void AnswerHeldGameStates();
 // The session's players other than this machine's (0 outside a session).

@@ -80,6 +80,12 @@ bool TFormOverlay::Attach(void* sdlWindow, void* glContext) {
         ImGui::GetIO().IniFilename = nullptr;
         ImGui::GetIO().LogFilename = nullptr;
         ImGui::StyleColorsClassic();
+        // Opaque backgrounds: what the game draws under a form (a message, a unit) must not show
+        // through it.
+        ImVec4* colours = ImGui::GetStyle().Colors;
+        for (ImGuiCol c : {ImGuiCol_WindowBg, ImGuiCol_PopupBg, ImGuiCol_TitleBg, ImGuiCol_TitleBgActive,
+                           ImGuiCol_TitleBgCollapsed, ImGuiCol_MenuBarBg})
+            colours[c].w = 1.0f;
         return ImGui_ImplSDL2_InitForOpenGL(gui->Window, gui->Gl) && ImGui_ImplOpenGL3_Init("#version 330");
     });
     if (!ok) return false;

@@ -7,6 +7,7 @@
 #include "foundation/containers/MessageKeys.h"
 #include "foundation/object/XalException.h"
 #include "platform/Dialog.h"
+#include "platform/UserStore.h"
 #include "platform/audio/AudioOutput.h"
 #include "sound/SoundContext.h"
 
@@ -16,6 +17,21 @@ XAL_IMPLEMENT_CLASS(TDirectSoundBuffer)
 XAL_MARK_INTERNAL(TDirectSoundBuffer)
 XAL_IMPLEMENT_CLASS(TDirectSoundBufferPrimary)
 XAL_MARK_INTERNAL(TDirectSoundBufferPrimary)
+
+bool IsNoSoundDeviceIgnored() {
+    std::string v;
+    return platform::ReadUserValue(kSoundSettingsKey, kNoDeviceIgnoredName, v) && v == "1";
+}
+
+void RememberNoSoundDeviceIgnored(bool ignored) {
+    if (ignored) {
+        platform::WriteUserValue(kSoundSettingsKey, kNoDeviceIgnoredName, "1");
+        return;
+    }
+    platform::TUserStore store;
+    std::string v;
+    if (store.Read(kSoundSettingsKey, kNoDeviceIgnoredName, v)) store.Delete(kSoundSettingsKey, kNoDeviceIgnoredName);
+}
 
 // ---- device ----
 bool TDirectSound::OpenDefaultOutput(std::string& error) {
@@ -31,10 +47,14 @@ void TDirectSound::Open(void* window, const char* device, uint32_t primaryFlags)
         std::string error;
         // A capture mixes for itself, by game time: no output pulls the mixer.
         const auto& open = c.Imports.OpenOutput;
-        const bool opened = !c.CapturePath.empty() || (open ? open(*this, error) : OpenDefaultOutput(error));
-        if (opened) break;
+        if (!c.CapturePath.empty()) break;
+        if (open ? open(*this, error) : OpenDefaultOutput(error)) {
+            RememberNoSoundDeviceIgnored(false);
+            break;
+        }
         FOutput.reset();
         FMixer.reset();
+        if (IsNoSoundDeviceIgnored()) throw EDirectSoundError("No sound");
         const platform::TDialogAnswer a =
             platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::AbortRetryIgnore, "",
                                  MessageText(TMessageKey::DirectSoundInitialisationError));
@@ -44,6 +64,7 @@ void TDirectSound::Open(void* window, const char* device, uint32_t primaryFlags)
             throw EQuitGame("Error initializing DirectSound. Check your DirectSound installation. (" + error + ")", 1,
                             true);
         if (a == platform::TDialogAnswer::Retry) continue;
+        RememberNoSoundDeviceIgnored(true);
         throw EDirectSoundError("No sound");
     }
     FApplyMode = 0;

@@ -45,6 +45,14 @@ struct TDSDeviceCaps {
     uint32_t MaxHw3DStaticBuffers = 0;
 };
 
+// The user's "Ignore" to the box about a missing sound device, kept in the user's settings
+// store (the sound options file holds volumes and quality only): a machine without sound
+// asks once, and a device that opens again forgets the answer so a later loss asks anew.
+inline constexpr const char* kSoundSettingsKey = "Software\\Xalvor Systems\\Vargants Arena\\Sound";
+inline constexpr const char* kNoDeviceIgnoredName = "NoDeviceIgnored";
+bool IsNoSoundDeviceIgnored();
+void RememberNoSoundDeviceIgnored(bool ignored);
+
 class TDirectSound : public TSuperXalObject {
     XAL_CLASS(TDirectSound, TSuperXalObject)
 public:

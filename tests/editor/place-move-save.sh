@@ -75,6 +75,7 @@ expect "Map scripts : not launched, the tournament editor is open"
 created() { sed -n 's/.*Editor creation : \[[^]]*\] type Decors\/Arbre at \([-0-9.]*\);\([-0-9.]*\);.*/\1 \2/p' "$log" | sed -n "$1p"; }
 first=$(created 1) second=$(created 2)
 [ -n "$first" ] && [ -n "$second" ] || fail "not two trees created by the right clicks"
+! grep -q "Land click : right press" "$log" || fail "the editor's right press reached the game: $(grep "Land click : right press" "$log" | head -1)"
 # The trees are seen with their mesh at their type's scale (under the fog of war a decor of the
 # neutral camp once stood unseen, and the editor's scale of 1 replaced the type's 150), as are the
 # map's own decors; the box models are the data's.

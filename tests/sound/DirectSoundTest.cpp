@@ -5,6 +5,7 @@
 
 #include "foundation/object/XalException.h"
 #include "platform/Dialog.h"
+#include "platform/UserStore.h"
 #include "sound/SoundContext.h"
 #include "sound/device/DirectSound.h"
 
@@ -13,6 +14,7 @@ namespace {
 class DirectSoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        RememberNoSoundDeviceIgnored(false);
         CreateDirectSoundLists();
         SoundImports().OpenOutput = [this](TDirectSound&, std::string& error) {
             if (Failures > 0) {
@@ -70,18 +72,7 @@ TEST_F(DirectSoundTest, RetryTriesAgainIgnoreGivesNoSoundAbortQuits) {
     XalFreeAndNil(Device);
 
     Device = XalNew<TDirectSound>();
-    Failures = 5;
-    Dialogs.Headless.Script({platform::TDialogAnswer::Retry, platform::TDialogAnswer::Ignore});
-    try {
-        Device->Open(nullptr, nullptr, 0);
-        FAIL() << "opened";
-    } catch (const EDirectSoundError& e) {
-        EXPECT_STREQ(e.what(), "No sound");
-    }
-    EXPECT_EQ(Device->Mixer(), nullptr);
-    XalFreeAndNil(Device);
-
-    Device = XalNew<TDirectSound>();
+    Failures = 1;
     Dialogs.Headless.Script({platform::TDialogAnswer::Abort});
     try {
         Device->Open(nullptr, nullptr, 0);
@@ -93,6 +84,52 @@ TEST_F(DirectSoundTest, RetryTriesAgainIgnoreGivesNoSoundAbortQuits) {
         EXPECT_TRUE(e.IsFailure());
         EXPECT_EQ(e.Code(), 1);
     }
+    EXPECT_FALSE(IsNoSoundDeviceIgnored()) << "only Ignore is remembered";
+    XalFreeAndNil(Device);
+
+    Device = XalNew<TDirectSound>();
+    Failures = 5;
+    Dialogs.Headless.Script({platform::TDialogAnswer::Retry, platform::TDialogAnswer::Ignore});
+    try {
+        Device->Open(nullptr, nullptr, 0);
+        FAIL() << "opened";
+    } catch (const EDirectSoundError& e) {
+        EXPECT_STREQ(e.what(), "No sound");
+    }
+    EXPECT_EQ(Device->Mixer(), nullptr);
+    XalFreeAndNil(Device);
+}
+
+TEST_F(DirectSoundTest, IgnoreIsAskedOnceUntilADeviceOpensAgain) {
+    const auto openWithout = [this](int failures) {
+        XalFreeAndNil(Device);
+        Device = XalNew<TDirectSound>();
+        Failures = failures;
+        try {
+            Device->Open(nullptr, nullptr, 0);
+            return true;
+        } catch (const EDirectSoundError&) {
+            return false;
+        }
+    };
+    Dialogs.Headless.Script({platform::TDialogAnswer::Ignore});
+    EXPECT_FALSE(openWithout(1));
+    ASSERT_EQ(Dialogs.Headless.Shown().size(), 1u);
+    std::string stored;
+    EXPECT_TRUE(platform::TUserStore().Read(kSoundSettingsKey, kNoDeviceIgnoredName, stored));
+    EXPECT_EQ(stored, "1");
+
+    // The next starts without a device play without sound and ask nothing.
+    EXPECT_FALSE(openWithout(1));
+    EXPECT_FALSE(openWithout(1));
+    EXPECT_EQ(Dialogs.Headless.Shown().size(), 1u);
+
+    // A device that opens forgets the answer: its next loss asks again.
+    EXPECT_TRUE(openWithout(0));
+    EXPECT_FALSE(platform::TUserStore().Read(kSoundSettingsKey, kNoDeviceIgnoredName, stored));
+    Dialogs.Headless.Script({platform::TDialogAnswer::Ignore});
+    EXPECT_FALSE(openWithout(1));
+    EXPECT_EQ(Dialogs.Headless.Shown().size(), 2u);
 }
 
 TEST_F(DirectSoundTest, ThreeDModeCountsOnlyRealChangesAndStopGivesTheVoiceBack) {

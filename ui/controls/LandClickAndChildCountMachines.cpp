@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/containers/NewList.h"
+#include "foundation/services/CFFlags.h"
 #include "foundation/object/XalNotifyEventObject.h"
 #include "foundation/services/XalLogger.h"
 #include "ui/UiContext.h"
@@ -154,6 +155,8 @@ TXalWinControlState* TState_BoutonDroitDown::NextState(TXalWinControlStateMachin
 void TState_BoutonDroitDown::OnEnter(TXalWinControlStateMachineGeneric* machine, TXalWinControlState*) {
     auto* m = AsLandMachine(machine);
     if (!m) return;
+    // Under the open editor a right press on the land places or drags its objects: no order.
+    if (const TCFFlags* flags = CFFlags(); flags && flags->FEditor) return;
     TellLandPress("right");
     m->NotifyList(m->OnRightClickList);
 }

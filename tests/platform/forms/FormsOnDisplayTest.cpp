@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <GL/glcorearb.h>
 #include <SDL.h>
+
+#include <array>
+#include <cstdint>
 
 #include "platform/Application.h"
 #include "platform/forms/ImGuiForms.h"
@@ -221,6 +225,54 @@ TEST(FormsOnDisplay, OverlayDrawsOverAWindowAndFilteredEventsStayOutOfTheGame) {
         EXPECT_EQ(keys, 1);
         EXPECT_EQ(buttons, 0);
         platform::Application().RemoveHandler(handler);
+        overlay.Hide(form);
+    }
+    platform::CloseGLWindow(gl);
+    platform::Application().Reset();
+}
+
+// The forms over the game hide what it drew under them: the same pixel over black and over white.
+TEST(FormsOnDisplay, OverlayFormsHideWhatTheGameDrewUnderThem) {
+    if (!platform::HasDisplay()) GTEST_SKIP() << "no display";
+    platform::Application().Reset();
+    ASSERT_TRUE(platform::Application().CreateMainWindow("Main"));
+    platform::TGLWindow gl;
+    platform::TGLWindowRequest request;
+    request.Caption = "Game";
+    std::string why;
+    ASSERT_TRUE(platform::OpenGLWindow(request, gl, why)) << why;
+    {
+        TFormOverlay overlay;
+        ASSERT_TRUE(overlay.Attach(gl.Window, gl.Context));
+        TForm form("Plain", "Plain");
+        form.FirstLeft = 0;
+        form.FirstTop = 0;
+        form.Width = 200;
+        form.Height = 150;
+        overlay.Show(form);
+        const auto clearColour = reinterpret_cast<PFNGLCLEARCOLORPROC>(SDL_GL_GetProcAddress("glClearColor"));
+        const auto clear = reinterpret_cast<PFNGLCLEARPROC>(SDL_GL_GetProcAddress("glClear"));
+        const auto readPixels = reinterpret_cast<PFNGLREADPIXELSPROC>(SDL_GL_GetProcAddress("glReadPixels"));
+        ASSERT_TRUE(clearColour && clear && readPixels);
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(gl.Window, &width, &height);
+        ASSERT_GT(height, 150);
+        // A point of the form's body (below its title) and one of its title bar.
+        const auto pixels = [&](float grey) {
+            std::array<uint8_t, 8> px{};
+            for (int frame = 0; frame < 2; ++frame) {
+                SDL_GL_MakeCurrent(gl.Window, gl.Context);
+                clearColour(grey, grey, grey, 1);
+                clear(GL_COLOR_BUFFER_BIT);
+                overlay.Draw();
+            }
+            SDL_GL_MakeCurrent(gl.Window, gl.Context);
+            readPixels(150, height - 1 - 120, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+            readPixels(150, height - 1 - 6, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data() + 4);
+            return px;
+        };
+        const std::array<uint8_t, 8> overBlack = pixels(0), overWhite = pixels(1);
+        EXPECT_EQ(overBlack, overWhite);
         overlay.Hide(form);
     }
     platform::CloseGLWindow(gl);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ControlFixture.h"
+#include "foundation/services/CFFlags.h"
 
 namespace {
 
@@ -306,6 +307,14 @@ TEST_F(ButtonMachines, LandClickNotifiesOncePerPressOnTheLand) {
     run({{false, false, false}, {false, false, true}, {false, false, false}});
     EXPECT_EQ(right->Count, 1);
     EXPECT_EQ(right->LastSender, c);
+    // Under the open editor a right press on the land is the editor's (it places or drags).
+    auto* flags = XalNew<TCFFlags>();
+    flags->FEditor = true;
+    run({{false, false, true}, {false, false, false}});
+    EXPECT_EQ(right->Count, 1);
+    XalFree(flags);
+    run({{false, false, true}, {false, false, false}});
+    EXPECT_EQ(right->Count, 2);
 
     // Each showing activates.
     c->SetHidden(true);
