@@ -2,10 +2,12 @@
 
 #include "effects/targets/EffetDescriptorSurCible.h"
 #include "foundation/containers/NewList.h"
+#include "foundation/services/XalLogger.h"
 #include "platform/Dialog.h"
 #include "render/scene/camera/SuperCameraNavigator.h"
 #include "render/scene/movers/CameraDynamicProperty.h"
 #include "render/scene/movers/CameraMovers.h"
+#include "render/scene/movers/CameraNavigator.h"
 #include "world/floors/Plancher.h"
 #include "world/mobiles/Mobile.h"
 #include "world/mobiles/MobilePosition.h"
@@ -39,6 +41,20 @@ void AppendCameraEffectClasses(std::vector<TXalClassRef>& list) {
 TCameraMover3DVueDuDessus* AsTopViewCameraMover(TSuperXalObject* o) { return dynamic_cast<TCameraMover3DVueDuDessus*>(o); }
 
 namespace {
+
+// A mover a map's data names drives no camera of itself: the main camera's own mover of its kind
+// stands for it (the mover a scene description names is taken the same way).
+template <class M>
+M* DrivenMover(M* described) {
+    if (!described || described->Navigator()) return described;
+    if (auto* nav = dynamic_cast<TCameraNavigator*>(MainCameraNavigator()))
+        if (auto* own = dynamic_cast<M*>(nav->MoverOfKind(described))) return own;
+    return described;
+}
+
+std::string CameraPoint(const TD3DVector& p) {
+    return "(" + std::to_string(int(p.x)) + ", " + std::to_string(int(p.y)) + ")";
+}
 
 TEffetContextParam* CameraOrderContext(TContainerOrder* order) {
     auto* o = dynamic_cast<TOrderForEffetInstantane*>(order);
@@ -80,7 +96,7 @@ void TEffet_PlaceCamera::XalLoaded() {
 bool TEffet_PlaceCamera::CanLaunch() { return CibleParam && AsTopViewCameraMover(CameraMover); }
 
 void TEffet_PlaceCamera::Execute(TContainerOrder* order) {
-    TCameraMover3DVueDuDessus* mover = AsTopViewCameraMover(CameraMover);
+    TCameraMover3DVueDuDessus* mover = DrivenMover(AsTopViewCameraMover(CameraMover));
     if (!mover || !CibleParam) return;
     TNewList* list = CameraSelectMobiles(CibleParam, order);
     TD3DVector sum{0, 0, 0};
@@ -96,9 +112,12 @@ void TEffet_PlaceCamera::Execute(TContainerOrder* order) {
     XalFree(list);
     if (count == 0) return;
     const float n = float(count);
+    const TD3DVector centre{sum.x / n, sum.y / n, sum.z / n};
     mover->Activate();
-    mover->SetFollowedPosition({sum.x / n, sum.y / n, sum.z / n});
+    mover->SetFollowedPosition(centre);
     if (TCameraDynamicProperty* p = mover->GetCameraDynamicProperty()) mover->DistanceZoom = p->ZoomDefaut;
+    SendDebugMessage("Camera : " + GetQDLName(this) + " centres the top view on " + std::to_string(count) +
+                     " unit(s) at " + CameraPoint(centre));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -111,7 +130,7 @@ void TEffet_PlaceUnitFromCamera::XalLoaded() {
 bool TEffet_PlaceUnitFromCamera::CanLaunch() { return CibleParam && AsTopViewCameraMover(CameraMover); }
 
 void TEffet_PlaceUnitFromCamera::Execute(TContainerOrder* order) {
-    TCameraMover3DVueDuDessus* mover = AsTopViewCameraMover(CameraMover);
+    TCameraMover3DVueDuDessus* mover = DrivenMover(AsTopViewCameraMover(CameraMover));
     if (!mover || !CibleParam) return;
     TNewList* list = CameraSelectMobiles(CibleParam, order);
     const TD3DVector followed = mover->GetFollowedPosition();
@@ -123,6 +142,8 @@ void TEffet_PlaceUnitFromCamera::Execute(TContainerOrder* order) {
         TMobilePosition* position = m->GetMobilePosition();
         if (TPlancher* floor = position ? position->GetPlancher() : nullptr) point = floor->ClampInside(point);
         u->SetPosition(point);
+        SendDebugMessage("Camera : " + GetQDLName(this) + " puts " + UnitLogName(u) + " at " +
+                         CameraPoint(point));
     }
     XalFree(list);
 }
@@ -141,7 +162,10 @@ bool TEffet_ChangeCameraMover::CanLaunch() { return dynamic_cast<TSuperCameraMov
 
 void TEffet_ChangeCameraMover::Execute(TContainerOrder* order) {
     (void)order;
-    if (auto* mover = dynamic_cast<TSuperCameraMover*>(CameraMover)) mover->Activate();
+    if (auto* mover = DrivenMover(dynamic_cast<TSuperCameraMover*>(CameraMover))) {
+        mover->Activate();
+        SendDebugMessage("Camera : " + GetQDLName(this) + " makes " + mover->ClassName() + " the camera's mover");
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -165,6 +189,8 @@ void TEffet_SetPositionOrientationCamera::Execute(TContainerOrder* order) {
         nav->SetDirection(d);
         if (auto* withMover = dynamic_cast<TSuperCameraNavigatorWithMover*>(nav))
             if (TSuperCameraMover* mover = withMover->GetCameraMover()) mover->Restart();
+        SendDebugMessage("Camera : " + GetQDLName(this) + " sets the camera at " + CameraPoint(p) + ", height " +
+                         std::to_string(int(p.z)));
     }
     // Fixed positions stay their selector's; any other selector hands over new ones.
     if (!dynamic_cast<TPositionFixe_CibleSelectionneur*>(PositionParam))

@@ -1,5 +1,7 @@
 #include "effects/timed/OrderPatternWithTimer.h"
 
+#include <cstdio>
+
 #include "app/tasks/CalqueTask.h"
 #include "app/tasks/TaskControlerKardun.h"
 #include "effects/EffectsContext.h"
@@ -7,6 +9,7 @@
 #include "world/mobiles/Mobile.h"
 #include "effects/functions/XalFunction.h"
 #include "foundation/services/CFFlags.h"
+#include "foundation/services/XalLogger.h"
 
 XAL_IMPLEMENT_CLASS(TTaskTimerForOrderPatternWithTimer)
 XAL_IMPLEMENT_CLASS(TOrderPatternWithTimer)
@@ -173,6 +176,13 @@ void TOrder_NewEffet_WithTimer::Step() {
             ApplyAvancement(shape ? float(shape->Compute(p)) : p);
             return;
         }
+    }
+    // A run along a data curve tells it once, at its end (where the curve is half way shows it).
+    if (shape) {
+        char half[32];
+        std::snprintf(half, sizeof half, "%.3f", double(shape->Compute(0.5f)));
+        SendDebugMessage("Progress curve : " + ClassName() + " ran along " + shape->ClassName() + ", " + half +
+                         " at half time");
     }
     ApplyFinal();
     if (IsTimedOrderGone(this)) return;

@@ -139,20 +139,21 @@ void TCameraNavigator::SetLimiter(TPointBoundingVolume* limiter) {
     if (FSuiveur) FSuiveur->SetLimiter(limiter);
 }
 
+TSuperCameraMover* TCameraNavigator::MoverOfKind(const TSuperXalObject* description) const {
+    if (dynamic_cast<const TCameraMover3DVueDuDessus*>(description)) return FVuDuDessus;
+    if (dynamic_cast<const TCameraMoverSuiveur*>(description)) return FSuiveur;
+    if (dynamic_cast<const TCameraMoverFreeflyLike*>(description)) return FFreefly;
+    if (dynamic_cast<const TCameraMover_FollowCurve*>(description)) return FCurve;
+    if (dynamic_cast<const TCameraMover_InGameTournament*>(description)) return FStandard;
+    return nullptr;
+}
+
 TSuperCameraMover* TCameraNavigator::TakeMapCameraMover(TSuperXalObject* description) {
-    TSuperCameraMover* mover = nullptr;
-    if (auto* top = dynamic_cast<TCameraMover3DVueDuDessus*>(description)) {
-        mover = FVuDuDessus;
-        SetCameraMover(mover);
-        if (FVuDuDessus && (top->PositionToFollow_X != 0 || top->PositionToFollow_Y != 0))
-            FVuDuDessus->PlaceOn({top->PositionToFollow_X, top->PositionToFollow_Y, 0});
-        return GetCameraMover();
-    }
-    if (dynamic_cast<TCameraMoverSuiveur*>(description)) mover = FSuiveur;
-    else if (dynamic_cast<TCameraMoverFreeflyLike*>(description)) mover = FFreefly;
-    else if (dynamic_cast<TCameraMover_FollowCurve*>(description)) mover = FCurve;
-    else if (dynamic_cast<TCameraMover_InGameTournament*>(description)) mover = FStandard;
+    TSuperCameraMover* mover = MoverOfKind(description);
     if (mover) SetCameraMover(mover);
+    auto* top = dynamic_cast<TCameraMover3DVueDuDessus*>(description);
+    if (top && FVuDuDessus && (top->PositionToFollow_X != 0 || top->PositionToFollow_Y != 0))
+        FVuDuDessus->PlaceOn({top->PositionToFollow_X, top->PositionToFollow_Y, 0});
     return GetCameraMover();
 }
 

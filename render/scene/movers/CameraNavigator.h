@@ -49,6 +49,9 @@ public:
     // it names one). Nil, or a kind the navigator lacks, keeps the current mover; answers the
     // mover now current.
     TSuperCameraMover* TakeMapCameraMover(TSuperXalObject* description);
+    // The navigator's own mover of the kind a description names (nil for nil or a kind it lacks),
+    // left as it is: data names movers of its own, which no navigator drives.
+    TSuperCameraMover* MoverOfKind(const TSuperXalObject* description) const;
     TPointBoundingVolume* GetLimiter() const { return FLimiter; }
 
     TCameraMover_InGameTournament* GetStandardCameraMover() const { return FStandard; }
