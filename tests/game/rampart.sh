@@ -11,7 +11,11 @@
 #   - the drake's turret turned toward what it shot at and fired;
 #   - the drakes' missiles burst on units (splash), the armour of the chariot (plates) and of the
 #     war top (plates and ward) turned part of the first hit, the tree's blessing put its spells on
-#     a pilgrim.
+#     a pilgrim while the tree swelled along its progress curve;
+#   - the gunners (each in its box) fired shells that flew to their targets and stunned what they
+#     struck (every other spell of the game), and watched by radar while reloading;
+#   - the spectators took their seats; at the end the camera effects showed the survivors and set
+#     the trophy where the view stopped.
 # Then a player (data/Kardun/Data/Test/Input/Rempart.txt, on a 1024 x 768 screen): from the main
 # menu's "Rempart", the camera zoomed out, the red chariot clicked once its passengers are in: it
 # alone is selected, its icon lists its two passengers, and a right press on the land orders it.
@@ -58,6 +62,19 @@ expect "Chariot: Blessure recue, PV passe de 120 a 11[1-9]"
 expect "Toupie: Blessure recue, PV passe de 90 a 8[0-9]"
 expect "Spell : TypeWarrior/(UnitBalise/)?Pelerin under TSortilegeModifDamageInflige"
 expect "Spell : TypeWarrior/(UnitBalise/)?Pelerin under TSortilegeMultiplicateurVitesse"
+expect "Progress curve : TOrder_NewEffet_Scale ran along TXalUnaryFunctionCompose, 0.750 at half time"
+expect "Bounding box : TypeWarrior/CadreCanonnier"
+expect "Projectile : Effet/Combat/ImpactCanon at -?[0-9]+ -?[0-9]+ -?[0-9]+"
+expect "Spell : TypeWarrior/(UnitBalise/)?Canonnier under TSortilegeRadar"
+for spell in ChangeCamp ChangeUnitIACategory RendIncontrolableParLeJoueur Confusion LimiteDistanceDeVisionFOW \
+    LimiteDistanceDeVisionReaction ModifDamageRecu Invisibilite; do
+    expect "Spell : TypeWarrior/.* under TSortilege$spell$"
+done
+expect "Crowd : 2 group\(s\), 16 seat\(s\) from Data.XFiles3.Demo.PlacementFouleRempart.qdl"
+expect "Camera : EffetMap/Match/Survol sets the camera at \(5400, -1500\), height 9000"
+expect "Camera : EffetMap/Match/PrendreLaVue makes TCameraMover3DVueDuDessus the camera's mover"
+expect "Camera : EffetMap/Match/Voir(Rouge|Bleu) centres the top view on [1-9][0-9]* unit\(s\) at \([0-9]+, [0-9]+\)"
+expect "Camera : EffetMap/Match/PoserTrophee puts TypeWarrior/(UnitBalise/)?Decors/Statue at \([0-9]+, [0-9]+\)"
 ended=$(grep -E "^(Victoire de .* !|Match end : turn [0-9]+)$" "$log" | tr '\n' ' ')
 
 source=$(cd "$(dirname "$0")/../.." && pwd)
