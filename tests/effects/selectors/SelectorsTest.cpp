@@ -15,6 +15,9 @@
 #include "effects/targetparam/EffetDescriptorAvecCibleParam.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/model/XALBObjects.h"
+#include "world/WorldContext.h"
+#include "world/grid/GameWorld.h"
+#include "world/movement/GameWorldIterators.h"
 #include "world/units/Camp.h"
 
 // Keeps the mobiles whose unit is listed.
@@ -42,6 +45,23 @@ public:
     }
     std::vector<std::pair<TunitBalise*, std::vector<TunitBalise*>>> Around;
 };
+
+// Stands in for the world's circle iterators: notes what a selector asks for.
+class TSelTestCircle : public TIterator_SelectWithServices {
+    XAL_CLASS(TSelTestCircle, TIterator_SelectWithServices)
+public:
+    void SelectInCircleForCamp(const TD3DVector& centre, TCamp* camp, float radius) override {
+        Centre = centre;
+        Camp = camp;
+        Radius = radius;
+        ++Calls;
+    }
+    TD3DVector Centre{};
+    TCamp* Camp = nullptr;
+    float Radius = 0;
+    int Calls = 0;
+};
+XAL_IMPLEMENT_CLASS(TSelTestCircle)
 
 namespace {
 
@@ -216,6 +236,44 @@ TEST_F(TargetSelectors, CampSelectorsAndLoadChecks) {
     auto* fromTargets = Own(XalNew<TCampSelectionneur_FromCibleSelectionneur>());
     fromTargets->Cible = Cibles({NewUnit({1000, 1000, 0}, bleus), NewUnit()});
     EXPECT_EQ(fromTargets->SelectCamp(), bleus);
+}
+
+TEST_F(TargetSelectors, CircleSelectorsAskTheirRadiusInCasesAroundTheSupportForTheirCamp) {
+    TIterator_SelectCommon*& same = WorldContext().Movement.Iterators[int(TGameWorldIteratorRole::WarriorSameCampInCircle)];
+    TIterator_SelectCommon*& enemy = WorldContext().Movement.Iterators[int(TGameWorldIteratorRole::WarriorEnnemyInCircle)];
+    TIterator_SelectCommon* const kept[] = {same, enemy};
+    auto* circle = XalNew<TSelTestCircle>();
+    same = enemy = circle;
+    // Loaded once the stand-in is there: a selector may choose its iterator at load.
+    Load("object Camp1 : TCamp end\n"
+         "object Fixe : TCampInCircle_CibleSelectionneur Camp = Camp1 RayonEnCases = 0.4 end\n"
+         "object DuPorteur : TCampInCircle_CibleSelectionneur RayonEnCases = 2 end\n"
+         "object Ennemis : TEnnemyInCircle_CibleSelectionneur RayonEnCases = 1.5 end\n");
+    auto* rouges = Own(TCamp::CreateNamed("Rouges", 0xffff0000));
+    TunitBalise* support = NewUnit({1200, 800, 0}, rouges);
+    const float kCase = TGameWorld::kSizeCase;  // no world loaded: the default case size
+    struct Case {
+        const char* name;
+        TCamp* camp;
+        float cases;
+    };
+    for (const Case& c : {Case{"Fixe", Find<TCamp>("Camp1"), 0.4f}, Case{"DuPorteur", rouges, 2.0f},
+                          Case{"Ennemis", rouges, 1.5f}}) {
+        circle->Calls = 0;
+        Select(Find<TCibleSelectionneur>(c.name), MobileOf(support));
+        EXPECT_EQ(circle->Calls, 1) << c.name;
+        EXPECT_EQ(circle->Camp, c.camp) << c.name;
+        EXPECT_FLOAT_EQ(circle->Radius, c.cases * kCase) << c.name;
+        EXPECT_FLOAT_EQ(circle->Centre.x, 1200) << c.name;
+        EXPECT_FLOAT_EQ(circle->Centre.y, 800) << c.name;
+    }
+    // No support, nothing asked.
+    circle->Calls = 0;
+    Select(Find<TCibleSelectionneur>("Fixe"));
+    EXPECT_EQ(circle->Calls, 0);
+    same = kept[0];
+    enemy = kept[1];
+    XalFree(circle);
 }
 
 TEST_F(TargetSelectors, ContextWithTargetsHoldsTheLiveUnits) {
