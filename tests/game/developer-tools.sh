@@ -34,7 +34,7 @@ pending=$(sed -n 's/.*Class registration : pending \(.*\)/\1/p' "$log" | grep -v
 # Ctrl+Y then Ctrl+D: the test effect triggered the cursor follower, its parameter, and brought in
 # a gunner whose shells (the default projectile) flew to their impact.
 expect "Debug follower : click marker at "
-expect "Projectile : Effet/Combat/ImpactFusil at "
+expect "Projectile : Effet/Combat/ImpactCanon at "
 expect "Bounding box : TypeWarrior/CadreCanonnier"
 # and its last part found the match frame's minimap control through its description.
 expect "Message to all : Test : controle de la minimap vise"
