@@ -1,5 +1,5 @@
 #pragma once
-// What the units library keeps for the program's run: its factories and their dictionary, the
+// What the units library keeps for the program's run: its factories, the
 // default soldier characteristics, and the one-time reports. One context for the library.
 
 #include <cstdint>
@@ -18,8 +18,6 @@ class TCamp;
 class TMobile;
 
 struct TUnitsContext {
-    // Every factory by "WK" + its class name from the 16th character (made on first use).
-    TXalDico* KreatorDico = nullptr;
     // The registered factories, in CreateAllKreators order; they live to the program's end.
     static constexpr int kKreatorCount = 16;
     TWarriorKreator* Kreators[kKreatorCount] = {};

@@ -2,7 +2,8 @@
 # The developer tools of a computer-only duel driven by an input script (run it under
 # cmake/with-temp-home.sh): the data's benchmark started, commented, stopped and saved by its
 # keys, the test effect launched with the cursor follower as its parameter (and its gunner's
-# shells flying), the resource lists of the match written by Ctrl + Shift + Z.
+# shells flying), the resource lists of the match written by Ctrl + Shift + Z, and the warriors
+# killed by Ctrl + U and Ctrl + Shift + B.
 #   developer-tools.sh VARGANTS SOURCE_DIR
 set -u
 exe=$1
@@ -20,7 +21,7 @@ expect() { grep -q -F -- "$1" "$log" || fail "no line \"$1\""; }
 
 rm -f "$data"/Bench*.qdl
 VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 -IAContreIA=1 \
-    -devmode=1 -seed=7 -QuitAfterTurns=215 -InputScript="$source/data/Kardun/Data/Test/Input/Outils.txt" > "$log" 2>&1
+    -devmode=1 -seed=7 -QuitAfterTurns=230 -InputScript="$source/data/Kardun/Data/Test/Input/Outils.txt" > "$log" 2>&1
 rc=$?
 [ $rc -eq 0 ] || fail "the run ended with status $rc"
 
@@ -50,6 +51,11 @@ expect "Benchmark : result saved as $bench"
 grep -q -F 'FrameCommentList = STRINGLIST["Commentaire (Ctrl + shift T)"]' "$bench" || fail "the comment is in no frame"
 # The volley of five bells two seconds in: two heard at once on the channel of two.
 grep -q -F "ValueList = SINGLELIST[1.0,0.0,2.0]" "$bench" || fail "the volley on the channel of two was not sampled"
+
+# Ctrl+U, then Ctrl+Shift+B: the warriors around the ground under the mouse, then every one left.
+expect "Tue tout (around pick) : "
+killed=$(sed -n 's/.*Bombe atomique : \([0-9]*\) warrior(s) killed.*/\1/p' "$log")
+[ -n "$killed" ] && [ "$killed" -gt 0 ] || fail "Ctrl+Shift+B killed ${killed:-no} warrior(s)"
 
 # Ctrl+Shift+Z: the resource lists of the match's unit types, terrain, interface and scripts.
 expect "lists written under $data/Mode Generation/"

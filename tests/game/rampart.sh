@@ -37,6 +37,10 @@ rc=$?
 [ $rc -eq 0 ] || fail "the match ended with status $rc"
 grep -q -F "turns played (-MatchTurns)" "$log" && fail "the match did not end within 4000 turns"
 expect "^Victoire de (Rouge|Bleu) !$"
+# Half a minute in, each camp weighs its army (strength, numbers, health, units under fire) and,
+# fit at seed 7, advances.
+expect "^Les troupes rouges avancent sur Rempart !$"
+expect "^Les troupes bleues avancent sur Rempart !$"
 expect "^Match end : turn [0-9]+$"
 expect "frag end rule, 2 player\(s\): over, leader (Rouge|Bleu), host's clock [0-9.]+ s, frags Rouge [0-9]+, Bleu [0-9]+"
 for machine in "Chariot animated by TAnimStateMachineTransportWalker" \

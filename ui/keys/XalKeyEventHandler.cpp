@@ -24,6 +24,7 @@
 #include "ui/UiContext.h"
 #include "ui/frames/InterfaceScene.h"
 #include "ui/keys/KeyCommandDevice.h"
+#include "ui/keys/KeyCommandKills.h"
 #include "ui/keys/XalKeyHandler.h"
 #include "ui/keys/fmSkullRingHelp.h"
 #include "world/cohort/Cohort.h"
@@ -79,6 +80,7 @@ TXalKeyEventHandler* TXalKeyEventHandler::Create() {
     auto* h = XalNew<TXalKeyEventHandler>();
     c.KeyEventHandler = h;
     FillKeyCommandDeviceHooks();
+    FillKeyCommandKillHooks();
     h->CreateEvents();
     if (TQDLDatabase* db = TQDLDatabase::Global()) db->AddObject(kDatabaseName, h);
     TXalKeyHandler* table = TXalKeyHandler::Global();

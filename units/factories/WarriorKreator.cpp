@@ -58,12 +58,6 @@ XAL_IMPLEMENT_CLASS(TWarriorKreatorVignetteIncludeQDL)
 namespace {
 const TD3DVector kNoBuildPosition{};
 
-TXalDico* KreatorDico() {
-    TUnitsContext& c = UnitsContext();
-    if (!c.KreatorDico) c.KreatorDico = XalNew<TXalDico>(2039);
-    return c.KreatorDico;
-}
-
 TSoldatCarac* KreatorSoldatCarac(TunitBalise* unit) {
     auto* g = dynamic_cast<TUnitBaliseGeneric*>(unit);
     return g ? dynamic_cast<TSoldatCarac*>(g->GetSoldatCaracObject()) : nullptr;
@@ -87,17 +81,18 @@ std::string TWarriorKreator::DicoNameOf(const std::string& className) {
 
 void TWarriorKreator::AfterConstruction() {
     TSuperXalObject::AfterConstruction();
-    KreatorDico()->Add(DicoNameOf(ClassName()), this);
+    // Filed in the class registry's creator dictionary, where the factories file looks names up.
+    RegisterWarriorKreator(DicoNameOf(ClassName()), this);
 }
 
 void TWarriorKreator::ReleaseResources() {
-    if (TXalDico* dico = UnitsContext().KreatorDico)
-        if (dico->Find(DicoNameOf(ClassName())) == this) dico->Store(DicoNameOf(ClassName()), nullptr);
+    // The newest filing wins: a nil one hides this factory once it is gone.
+    if (FindWarriorKreator(DicoNameOf(ClassName())) == this) RegisterWarriorKreator(DicoNameOf(ClassName()), nullptr);
     TSuperXalObject::ReleaseResources();
 }
 
 TWarriorKreator* TWarriorKreator::FindKreatorByName(const std::string& name) {
-    return dynamic_cast<TWarriorKreator*>(KreatorDico()->Find(name));
+    return dynamic_cast<TWarriorKreator*>(FindWarriorKreator(name));
 }
 
 const TD3DVector& TWarriorKreator::GetPosition() const { return FBuild ? FBuild->Position : kNoBuildPosition; }

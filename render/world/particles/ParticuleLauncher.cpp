@@ -5,7 +5,7 @@
 
 #include "app/tasks/TaskControler.h"
 #include "foundation/services/CFFlags.h"
-#include "platform/Dialog.h"
+#include "qdl/db/QDLBinHelper.h"
 #include "platform/Random.h"
 #include "render/core/images/Colours.h"
 #include "render/world/particles/MobileSonParticule.h"
@@ -107,9 +107,8 @@ TD3DVector LauncherDrawVector(TRandomVectorDescriptor* d, bool local, TMobileSon
 }  // namespace
 
 // ---- the descriptor ----
-void TParticule_Launcher::Warn(const char* text) const {
-    platform::ShowDialog(platform::TDialogIcon::Warning, platform::TDialogButtons::Ok, "",
-                         std::string(text) + GetQDLName(this) + "]");
+void TParticule_Launcher::WarnUnless(bool fine, const char* text) const {
+    DataWarningUnless(fine, std::string(text) + GetQDLName(this) + "]");
 }
 
 void TParticule_Launcher::XalLoaded() {
@@ -118,11 +117,11 @@ void TParticule_Launcher::XalLoaded() {
     FPhysique = Acceleration || FrottementSolide != 0 || FrottementFluide != 0;
     if (Infini) DureeEnSecondes = 999999;
     if (NbParticuleToLaunch != 0) {
-        if (DureeEnSecondes != 0) Warn("DureeEnSecondes <> 0 ! dans l'effet : [");
-        if (DureeEnSecondesRandomFactor != 0) Warn("DureeEnSecondesRandomFactor <> 0 ! de l'effet : [");
-        if (Infini) Warn("Infini = true ! dans l'effet : [");
-        if (DistanceEntreParticule != 0) Warn("DistanceEntreParticule <> 0 dans l'effet : [");
-        if (DistanceEntreParticuleRandomFactor != 0) Warn("DistanceEntreParticuleRandomFactor <> 0 dans l'effet : [");
+        WarnUnless(DureeEnSecondes == 0, "DureeEnSecondes <> 0 ! dans l'effet : [");
+        WarnUnless(DureeEnSecondesRandomFactor == 0, "DureeEnSecondesRandomFactor <> 0 ! de l'effet : [");
+        WarnUnless(!Infini, "Infini = true ! dans l'effet : [");
+        WarnUnless(DistanceEntreParticule == 0, "DistanceEntreParticule <> 0 dans l'effet : [");
+        WarnUnless(DistanceEntreParticuleRandomFactor == 0, "DistanceEntreParticuleRandomFactor <> 0 dans l'effet : [");
         if (Frequence != 0) {
             DureeEnSecondes = NbParticuleToLaunch / Frequence;
         } else {
@@ -131,15 +130,15 @@ void TParticule_Launcher::XalLoaded() {
         }
         FrequenceRandomFactor = NbParticuleToLaunchRandomFactor;
     } else if (Frequence != 0) {
-        if (!(DureeEnSecondes > 0) && !Infini) Warn("DureeEnSecondes = 0 et Infini=false dans l'effet : [");
-        if (NbParticuleToLaunchRandomFactor != 0) Warn("NbParticuleToLaunchRandomFactor <> 0 dans l'effet : [");
-        if (DistanceEntreParticule != 0) Warn("DistanceEntreParticule <> 0 dans l'effet : [");
-        if (DistanceEntreParticuleRandomFactor != 0) Warn("DistanceEntreParticuleRandomFactor <> 0 dans l'effet : [");
+        WarnUnless(DureeEnSecondes > 0 || Infini, "DureeEnSecondes = 0 et Infini=false dans l'effet : [");
+        WarnUnless(NbParticuleToLaunchRandomFactor == 0, "NbParticuleToLaunchRandomFactor <> 0 dans l'effet : [");
+        WarnUnless(DistanceEntreParticule == 0, "DistanceEntreParticule <> 0 dans l'effet : [");
+        WarnUnless(DistanceEntreParticuleRandomFactor == 0, "DistanceEntreParticuleRandomFactor <> 0 dans l'effet : [");
     } else if (DistanceEntreParticule != 0) {
-        if (!(DureeEnSecondes > 0) && !Infini) Warn("DureeEnSecondes = 0 et Infini=false dans l'effet : [");
-        if (FrequenceRandomFactor != 0) Warn("FrequenceRandomFactor <> 0 dans l'effet : [");
-        if (DistanceEntreParticule < 0) Warn("DistanceEntreParticule <> 0 dans l'effet : [");
-        if (DistanceEntreParticuleRandomFactor < 0) Warn("DistanceEntreParticuleRandomFactor <> 0 dans l'effet : [");
+        WarnUnless(DureeEnSecondes > 0 || Infini, "DureeEnSecondes = 0 et Infini=false dans l'effet : [");
+        WarnUnless(FrequenceRandomFactor == 0, "FrequenceRandomFactor <> 0 dans l'effet : [");
+        WarnUnless(DistanceEntreParticule >= 0, "DistanceEntreParticule <> 0 dans l'effet : [");
+        WarnUnless(DistanceEntreParticuleRandomFactor >= 0, "DistanceEntreParticuleRandomFactor <> 0 dans l'effet : [");
     }
     TEffetDescriptorTerminal::XalLoaded();
 }

@@ -60,7 +60,8 @@ public:
     float FrottementFluide = 0, FrottementFluideRandomFactor = 0;
 
 private:
-    void Warn(const char* text) const;
+    // A load warning naming this effect, when the check does not hold.
+    void WarnUnless(bool fine, const char* text) const;
     void ReleasePool();
     uint32_t FCouleurInitial = 0, FCouleurFinal = 0;
     bool FPhysique = false;

@@ -2,10 +2,12 @@
 // floor, the database name of AddInDatabase types, a failed first attempt and nested builds.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <string>
 
 #include "effects/selectors/CibleSelectionneurs.h"
+#include "qdl/db/QDLBinHelper.h"
 #include "tests/units/UnitsFixture.h"
 #include "units/UnitsContext.h"
 #include "units/markers/UnitBaliseWarrior.h"
@@ -258,6 +260,10 @@ TEST_F(WarriorKreatorTest, FactoriesAreFiledByNameAndInTheDatabase) {
         ASSERT_NE(k, nullptr) << name;
         EXPECT_EQ(k->ClassName(), std::string("TWarriorKreator") + name);
         EXPECT_EQ(Db->FindObject(std::string("WarriorKreator/WarriorKreator") + name), k) << name;
+        // One dictionary: the class registry's creator lookup finds the same factory, in any case.
+        std::string lower = std::string("wk") + name;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(FindWarriorKreator(lower), k) << name;
     }
 }
 
