@@ -541,6 +541,12 @@ TfmNewPropFrm& TTournamentEditorMainForm::ShowInspectForm(int width, int height)
         forms::TForm& f = FInspectForm->Form();
         f.Width = width;
         f.Height = height;
+        // Beside the game's window at its top, as near as a window drawn inside it can be: at
+        // its top right, where it hides neither the editor's file buttons nor its tabs.
+        if (FEnvironment.ScreenWidth > 0) {
+            f.FirstLeft = std::max(0, FEnvironment.ScreenWidth - width);
+            f.FirstTop = 0;
+        }
     }
     if (ShowWindow)
         ShowWindow(FInspectForm->Form());
