@@ -43,6 +43,10 @@ void CreateAviRecorderForKeys() {
     // Ctrl+C and Ctrl+V act on the clipboard panels on screen (the Edition tab's).
     h.ClipboardCopy = [] { CopyInShowingClipBoards(EditorClipBoard()); };
     h.ClipboardPaste = [] { PasteInShowingClipBoards(EditorClipBoard()); };
+    // Ctrl+F11: the inspector on the editor's selected object.
+    h.ShowObjectInspector = [] {
+        if (TTournamentEditorMainForm* form = TournamentEditorContext().MainForm) form->InspectSelectedEditable();
+    };
     BindBenchmarkKeys();
 }
 
@@ -58,6 +62,7 @@ void ReleaseAviRecorderForKeys() {
     h.ToggleEditor = nullptr;
     h.ClipboardCopy = nullptr;
     h.ClipboardPaste = nullptr;
+    h.ShowObjectInspector = nullptr;
     ReleaseTournamentEditor();
     if (TAviRecorder* r = KeyAviRecorder()) {
         r->Close();

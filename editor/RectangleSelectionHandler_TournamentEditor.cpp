@@ -275,6 +275,7 @@ void TRectangleSelectionHandler_TournamentEditor::ClearAll() {
     FSelection->Clear();
     ++FSelectionVersion;
     ++FHighlightVersion;
+    ReportSelection();
 }
 
 void TRectangleSelectionHandler_TournamentEditor::BeginBatch() {

@@ -13,7 +13,7 @@ PACKAGES=(
   libassimp-dev libmeshoptimizer-dev
   libimgui-dev libenet-dev libmsgpack-cxx-dev
   libvorbis-dev vorbis-tools
-  xvfb xauth libgl1-mesa-dri
+  xvfb xauth libgl1-mesa-dri xdotool
 )
 
 missing=()

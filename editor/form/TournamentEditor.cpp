@@ -4,10 +4,12 @@
 
 #include "editor/form/TournamentEditorControl.h"
 #include "foundation/services/CFFlags.h"
+#include "foundation/services/XalLigneCommande.h"
 #include "foundation/services/XalLogger.h"
 #include "platform/Application.h"
 #include "platform/Dialog.h"
 #include "platform/forms/FormOverlay.h"
+#include "platform/forms/Views.h"
 #include "render/scene/RenderSceneContext.h"
 #include "render/scene/arena/ArenaSceneParts.h"
 #include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
@@ -27,6 +29,70 @@ void BindSaveKey() {
     if (!TXalKeyHandler::Global()) return;
     TXalKey::CreateIfFree(kSaveKeySlot, &XalKey_Down_SauveObjets3D,
                           "Ctrl + shift E: sauve les objets 3D en mode éditeur");
+}
+
+// Where the controls of the editor's windows were drawn, one line each: "Editor layout : FORM
+// CONTROL left top width height" (a tab: the page's name and ".tab"; a tree node or a property
+// row: its control's name, "/" and its path). Only what the user can see and reach.
+std::string EditorLayoutText(const std::vector<platform::forms::TForm*>& forms) {
+    using namespace platform::forms;
+    std::string text;
+    const auto Line = [&text](const TForm& f, const std::string& name, const TControl::TRect& r) {
+        if (r.Width <= 0 || r.Height <= 0) return;
+        text += "Editor layout : " + f.Name() + " " + name + " " + std::to_string(r.Left) + " " + std::to_string(r.Top) +
+                " " + std::to_string(r.Width) + " " + std::to_string(r.Height) + "\n";
+    };
+    const auto Shown = [](const TControl* c) {
+        for (; c; c = c->Parent())
+            if (!c->Visible) return false;
+        return true;
+    };
+    for (TForm* f : forms) {
+        if (!f->Visible()) continue;
+        f->ForEach([&](TControl& c) {
+            if (auto* page = dynamic_cast<TTabSheet*>(&c); page && page->TabVisible && Shown(page->Parent()))
+                Line(*f, c.Name() + ".tab", page->Tab);
+            if (!Shown(&c)) return;
+            Line(*f, c.Name(), c.Drawn);
+            if (auto* tree = dynamic_cast<TTreeView*>(&c)) {
+                const std::function<void(const std::vector<std::unique_ptr<TTreeNode>>&)> nodes = [&](const auto& list) {
+                    for (const auto& n : list) {
+                        Line(*f, c.Name() + "/" + n->Path(), n->Drawn);
+                        if (n->Expanded) nodes(n->Children());
+                    }
+                };
+                nodes(tree->Roots());
+            }
+            if (auto* grid = dynamic_cast<TPropertyGrid*>(&c)) {
+                const std::function<void(const std::vector<std::unique_ptr<TPropertyRow>>&)> rows = [&](const auto& list) {
+                    for (const auto& r : list) {
+                        Line(*f, c.Name() + "/" + r->Path(), r->Drawn);
+                        if (r->Expanded) rows(r->Children());
+                    }
+                };
+                rows(grid->Rows());
+            }
+        });
+    }
+    return text;
+}
+
+// Logs the layout whenever it changed since the frame before.
+void LogEditorLayoutWhenChanged(std::string& last) {
+    TTournamentEditorContext& c = TournamentEditorContext();
+    if (!c.Overlay) return;
+    std::string text = EditorLayoutText(c.Overlay->Forms());
+    if (text == last) return;
+    last = std::move(text);
+    size_t from = 0;
+    for (size_t to = last.find('\n'); to != std::string::npos; from = to + 1, to = last.find('\n', from))
+        SendDebugMessage(last.substr(from, to - from));
+    SendDebugMessage("Editor layout : end");
+}
+
+bool LayoutLogAsked() {
+    const TXalLigneCommande* options = XalLigneCommande();
+    return options && options->IsDeclared("-EditorLayoutLog") && options->GetBool("-EditorLayoutLog");
 }
 
 void SetEditorFlag(bool open) {
@@ -94,6 +160,8 @@ void ShowTournamentEditor() {
         c.MainForm->Window().Left = 0;
         c.MainForm->Window().Top = 800;
         BindSaveKey();
+        if (LayoutLogAsked())
+            c.MainForm->AfterFrame = [last = std::string()]() mutable { LogEditorLayoutWhenChanged(last); };
         SendDebugMessage("Tournament editor : window made with " + std::to_string(c.MainForm->Controls().size()) +
                          " panel(s)" + (c.MainForm->SelectionHandler() ? "" : ", no arena camera to select on"));
     }

@@ -30,6 +30,7 @@
 #include "effects/mapeffects/LoadEffetMap.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/services/CFFlags.h"
+#include "foundation/services/XalLogger.h"
 #include "foundation/services/XalProfile.h"
 #include "foundation/text/NewStringList.h"
 #include "foundation/text/TextCase.h"
@@ -374,6 +375,7 @@ void TTournamentEditorMainForm::OnTimer() {
     for (TTournamentEditor_Control* c : FControls)
         if (c->IsShowing() && c->DueAt(step)) c->Refresh();
     if (FSelectionHandler) FSelectionHandler->Update();
+    if (AfterFrame) AfterFrame();
     // The Database and DB2 tabs' auto-refresh, once a second of the non-pausable clock.
     const double now = CFFlags() ? CFFlags()->FNonPausableTime : 0.0;
     if (now - FLastRefreshTick >= 1.0 || now < FLastRefreshTick) {
@@ -530,17 +532,41 @@ void TTournamentEditorMainForm::Inspect() {
     }
     if (!match.Object) return;
     w.InspectFoundEdit.Text = match.Name;
+    ShowInspectForm(600, 200).InspectObject(match.Object);
+}
+
+TfmNewPropFrm& TTournamentEditorMainForm::ShowInspectForm(int width, int height) {
     if (!FInspectForm) {
         FInspectForm = XalNew<TfmNewPropFrm>();
         forms::TForm& f = FInspectForm->Form();
-        f.Width = 600;
-        f.Height = 200;
+        f.Width = width;
+        f.Height = height;
+        // Beside the game's window at its top, as near as a window drawn inside it can be: at
+        // its top right, where it hides neither the editor's file buttons nor its tabs.
+        if (FEnvironment.ScreenWidth > 0) {
+            f.FirstLeft = std::max(0, FEnvironment.ScreenWidth - width);
+            f.FirstTop = 0;
+        }
     }
     if (ShowWindow)
         ShowWindow(FInspectForm->Form());
     else
         FInspectForm->Form().Show();
-    FInspectForm->InspectObject(match.Object);
+    return *FInspectForm;
+}
+
+void TTournamentEditorMainForm::InspectSelectedEditable() {
+    TNewListIIEditable* selection = FSelectionHandler ? FSelectionHandler->GetSelection() : nullptr;
+    if (!selection || selection->CountValid() != 1) {
+        SendDebugMessage("Inspector : one object of the editor must be selected");
+        return;
+    }
+    TSuperXalObject* object = nullptr;
+    for (int i = 0; i < selection->GetCount() && !object; ++i)
+        object = dynamic_cast<TSuperXalObject*>(selection->GetEditable(i));
+    if (!object) return;
+    ShowInspectForm(450, 300).InspectObject(object);
+    SendDebugMessage("Inspector : " + object->ClassName() + " shown");
 }
 
 // ---- Database ----

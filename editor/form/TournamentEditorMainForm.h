@@ -117,6 +117,8 @@ public:
     std::function<void()> RealiseVignettesOfVisibleLayers;
     // Shows a window of the editor (over the game when there is one); nil: the model shows.
     std::function<void(platform::forms::TForm&)> ShowWindow;
+    // Run once a frame while the editor is shown, after the panels' refresh (nil: nothing).
+    std::function<void()> AfterFrame;
 
     // ---- tabs ----
     void AddChatLine(const std::string& message);
@@ -130,6 +132,9 @@ public:
     int32_t LastSearchPort = 0;
     // The window of the Inspector tab, made on its first use.
     TfmNewPropFrm* InspectForm() const { return FInspectForm; }
+    // The inspector window on the one editable object selected (Ctrl+F11); with none or several
+    // it says so in the log and shows nothing.
+    void InspectSelectedEditable();
     TXalZPropList* PropList1() const { return FPropList1; }
     TXalZPropList* PropList2() const { return FPropList2; }
     // The regular expression of a DB2 mask: upper case, "*" any run of name characters, and
@@ -163,6 +168,8 @@ private:
     void ShowVignettes(bool shown);
     // Inspector
     void Inspect();
+    // The inspector window, made at that size on first use, shown.
+    TfmNewPropFrm& ShowInspectForm(int width, int height);
     // Database and DB2
     void RefreshDatabaseTree();
     void ShowInPropList(TXalZPropList* list, platform::forms::TEdit& nameEdit, platform::forms::TComboBox& history,

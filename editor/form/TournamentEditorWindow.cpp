@@ -36,11 +36,18 @@ TTournamentEditorWindow::TTournamentEditorWindow() : TForm("TournamentEditorMain
 
     SelectionGroupBox.SameLine = true;
     DiversGroupBox.SameLine = true;
+    // As wide as its three columns: left to take the room it likes, the list ran under the pick
+    // group beside it and hid its first line.
+    SelectionListExtView.Width = 340;
 }
 
 void TTournamentEditorWindow::FitToScreen(int screenWidth, int screenHeight) {
     if (screenWidth <= 0 || screenHeight <= 0) return;
     const platform::forms::TFormSize room = platform::forms::RoomOnScreen(*this, {screenWidth, screenHeight});
     Width = std::clamp(kWidth, 1, std::max(1, room.Width));
-    Height = std::clamp(kHeight, 1, std::max(1, room.Height));
+    // As tall as its tallest tab when the screen has room: at the design height the Edition tab's
+    // scale, orientation, clipboard and altitude buttons lay below the window's edge.
+    constexpr int kTitleBar = 24;
+    const int content = platform::forms::LayOutForm(*this, {screenWidth, screenHeight}).Content.Height + kTitleBar;
+    Height = std::clamp(std::max(kHeight, content), 1, std::max(1, room.Height));
 }

@@ -1,6 +1,7 @@
 #include "editor/panels/GeneralFileGB.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -93,6 +94,12 @@ bool WriteEmptyGeneralFile(const std::string& path) {
     return false;
 }
 
+// A heading in whole degrees, 0 to 359, as the logs of saves and loads tell it.
+int WholeHeadingDeg(const TD3DVector& facing) {
+    const int h = int(std::lround(VecHeadingDeg(facing))) % 360;
+    return h < 0 ? h + 360 : h;
+}
+
 // What a save writes, told as the map's loading tells what it rebuilt ("Map object ..."), so a
 // save and the next load can be set side by side.
 void LogSavedObjects(const std::string& folder) {
@@ -106,8 +113,10 @@ void LogSavedObjects(const std::string& folder) {
         e->GetEditTypeName(type);
         TD3DVector scale{1, 1, 1};
         e->GetEditScale(scale);
+        TD3DVector facing{1, 0, 0};
+        e->GetEditOrientation(facing);
         lines.push_back("Editor save : object " + u->ClassName() + " [" + e->GetEditName() + "] type " + type + " at " +
-                        VecToText(p) + " scale " + VecToText(scale));
+                        VecToText(p) + " heading " + std::to_string(WholeHeadingDeg(facing)) + " scale " + VecToText(scale));
     }
     SendDebugMessage("Editor save : " + std::to_string(lines.size()) + " editable object(s) into " + folder);
     for (const std::string& l : lines) SendDebugMessage(l);

@@ -128,6 +128,9 @@ const TCommandLineOption kCommandLineOptions[kCommandLineOptionCount] = {
     // A peer that acknowledges nothing for S seconds is lost (0: the transport's own bounds,
     // 5 to 30 s).
     {"-NetTimeout", "0", "0"},
+    // The tournament editor logs where each of its controls is drawn, whenever that changes (a
+    // test that drives it with the pointer reads it).
+    {"-EditorLayoutLog", "0", "0"},
 };
 
 const TCommandLineOption* FindCommandLineOption(std::string_view name) {

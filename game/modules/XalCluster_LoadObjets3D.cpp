@@ -1,5 +1,7 @@
 #include "game/modules/XalCluster_LoadObjets3D.h"
 
+#include <cmath>
+
 #include "app/modules/ModuleSteps.h"
 #include "effects/EffectsContext.h"
 #include "effects/mapeffects/LoadEffetMap.h"
@@ -61,6 +63,12 @@ void LoadEffetMapFolder(TLoadEffetMap* loader, const std::string& folder, const 
 
 // The map's placed objects (decors and markers), through the map-object loader the units hold;
 // each object rebuilt is listed.
+// A heading in whole degrees, 0 to 359, as the logs of saves and loads tell it.
+int WholeHeadingDeg(const TD3DVector& facing) {
+    const int h = int(std::lround(VecHeadingDeg(facing))) % 360;
+    return h < 0 ? h + 360 : h;
+}
+
 void LoadMapObjets3D(const std::string& folder) {
     const auto& load = UnitsImports().LoadObjets3DFolder;
     if (!load) {
@@ -78,12 +86,15 @@ void LoadMapObjets3D(const std::string& folder) {
         unit->GetPosition(p);
         std::string type;
         TD3DVector scale{1, 1, 1};
+        TD3DVector facing{1, 0, 0};
         if (editable) {
             editable->GetEditTypeName(type);
             editable->GetEditScale(scale);
+            editable->GetEditOrientation(facing);
         }
         SendDebugMessage("Map object " + o->ClassName() + " [" + (editable ? editable->GetEditName() : std::string()) +
-                         "] type " + type + " at " + VecToText(p) + " scale " + VecToText(scale));
+                         "] type " + type + " at " + VecToText(p) + " heading " + std::to_string(WholeHeadingDeg(facing)) +
+                         " scale " + VecToText(scale));
     }
 }
 

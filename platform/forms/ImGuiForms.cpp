@@ -388,13 +388,19 @@ using TTextureFn = std::function<ImTextureID(TImage&)>;
 void DrawControls(const std::vector<std::unique_ptr<TControl>>& controls, size_t from, size_t to, TActions& actions,
                   const TTextureFn& texture, bool measuring);
 
+// The last item's rectangle, in pixels of the window.
+TControl::TRect ItemRect() {
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    return {int(a.x), int(a.y), int(b.x - a.x), int(b.y - a.y)};
+}
+
 // Ctrl adds or removes one, Shift takes the run from the last one clicked.
 TSelectMode ClickMode() {
     const ImGuiIO& io = ImGui::GetIO();
     return io.KeyShift ? TSelectMode::Range : io.KeyCtrl ? TSelectMode::Toggle : TSelectMode::Replace;
 }
 
-void DrawTreeNodes(TTreeView& tree, const std::vector<std::unique_ptr<TTreeNode>>& nodes, TActions& actions) {
+void DrawTreeNodes(TTreeView& tree, const std::vector<std::unique_ptr<TTreeNode>>& nodes, TActions& actions, bool measuring) {
     for (const auto& n : nodes) {
         TTreeNode& node = *n;
         ImGui::PushID(&node);
@@ -403,6 +409,7 @@ void DrawTreeNodes(TTreeView& tree, const std::vector<std::unique_ptr<TTreeNode>
         if (node.Children().empty()) flags |= ImGuiTreeNodeFlags_Leaf | ImGuiTreeNodeFlags_NoTreePushOnOpen;
         ImGui::SetNextItemOpen(node.Expanded);
         const bool open = ImGui::TreeNodeEx("##node", flags, "%s", node.Text.c_str());
+        if (!measuring) node.Drawn = ItemRect();
         if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) {
             const TSelectMode mode = ClickMode();
             actions.push_back([&tree, &node, mode] { tree.InputSelect(node, mode); });
@@ -410,7 +417,7 @@ void DrawTreeNodes(TTreeView& tree, const std::vector<std::unique_ptr<TTreeNode>
         if (!node.Children().empty() && open != node.Expanded)
             actions.push_back([&tree, &node, open] { tree.InputExpand(node, open); });
         if (open && !node.Children().empty()) {
-            DrawTreeNodes(tree, node.Children(), actions);
+            DrawTreeNodes(tree, node.Children(), actions, measuring);
             ImGui::TreePop();
         }
         ImGui::PopID();
@@ -467,7 +474,7 @@ void DrawListView(TListView& list, float width, TActions& actions) {
     ImGui::EndTable();
 }
 
-void DrawPropertyRows(TPropertyGrid& grid, const std::vector<std::unique_ptr<TPropertyRow>>& rows, TActions& actions) {
+void DrawPropertyRows(TPropertyGrid& grid, const std::vector<std::unique_ptr<TPropertyRow>>& rows, TActions& actions, bool measuring) {
     for (const auto& r : rows) {
         TPropertyRow& row = *r;
         ImGui::PushID(&row);
@@ -486,7 +493,9 @@ void DrawPropertyRows(TPropertyGrid& grid, const std::vector<std::unique_ptr<TPr
         ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - button, 20.0f));
         ImGui::BeginDisabled(row.ReadOnly);
         if (!row.ValueList.empty()) {
-            if (ImGui::BeginCombo("##value", row.Value.c_str())) {
+            const bool listed = ImGui::BeginCombo("##value", row.Value.c_str());
+            if (!measuring) row.Drawn = ItemRect();
+            if (listed) {
                 for (size_t i = 0; i < row.ValueList.size(); ++i) {
                     ImGui::PushID(int(i));
                     if (ImGui::Selectable(row.ValueList[i].c_str(), row.ValueList[i] == row.Value)) {
@@ -501,6 +510,7 @@ void DrawPropertyRows(TPropertyGrid& grid, const std::vector<std::unique_ptr<TPr
             // The value goes to the model when the user leaves the cell, as a grid does.
             std::string text = row.Value;
             ImGui::InputText("##value", &text);
+            if (!measuring) row.Drawn = ItemRect();
             if (ImGui::IsItemDeactivatedAfterEdit()) actions.push_back([&grid, &row, text] { grid.InputValue(row, text); });
         }
         if (row.Ellipsis) {
@@ -509,7 +519,7 @@ void DrawPropertyRows(TPropertyGrid& grid, const std::vector<std::unique_ptr<TPr
         }
         ImGui::EndDisabled();
         if (open && !row.Children().empty()) {
-            DrawPropertyRows(grid, row.Children(), actions);
+            DrawPropertyRows(grid, row.Children(), actions, measuring);
             ImGui::TreePop();
         }
         ImGui::PopID();
@@ -552,6 +562,7 @@ bool DrawView(TControl& c, float width, TActions& actions, const TTextureFn& tex
                     const ImGuiTabItemFlags flags = i == pages.ActivePageIndex() && !measuring ? ImGuiTabItemFlags_SetSelected : 0;
                     ImGui::PushID(i);
                     const bool shown = ImGui::BeginTabItem(page.Caption.c_str(), nullptr, flags);
+                    if (!measuring) page.Tab = ItemRect();
                     if (ImGui::IsItemClicked() && i != pages.ActivePageIndex())
                         actions.push_back([&pages, i] { pages.InputPage(i); });
                     if (shown) ImGui::EndTabItem();
@@ -586,7 +597,7 @@ bool DrawView(TControl& c, float width, TActions& actions, const TTextureFn& tex
             if (!c.Caption.empty()) ImGui::TextUnformatted(label);
             const ImVec2 size(width > 0 ? width : 240.0f, c.Height > 0 ? float(c.Height) : 200.0f);
             ImGui::BeginChild("##tree", size, true);
-            DrawTreeNodes(tree, tree.Roots(), actions);
+            DrawTreeNodes(tree, tree.Roots(), actions, measuring);
             ImGui::EndChild();
             return true;
         }
@@ -604,7 +615,7 @@ bool DrawView(TControl& c, float width, TActions& actions, const TTextureFn& tex
             if (ImGui::BeginTable("##grid", 2, flags, size)) {
                 ImGui::TableSetupColumn("Propriete");
                 ImGui::TableSetupColumn("Valeur");
-                DrawPropertyRows(grid, grid.Rows(), actions);
+                DrawPropertyRows(grid, grid.Rows(), actions, measuring);
                 ImGui::EndTable();
             }
             return true;
@@ -819,10 +830,7 @@ void DrawControls(const std::vector<std::unique_ptr<TControl>>& controls, size_t
         ImGui::BeginDisabled(!c->Enabled);
         DrawControl(*c, actions, texture, measuring);
         ImGui::EndDisabled();
-        if (!measuring) {
-            const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-            c->Drawn = {int(a.x), int(a.y), int(b.x - a.x), int(b.y - a.y)};
-        }
+        if (!measuring) c->Drawn = ItemRect();
         ImGui::PopID();
     }
 }

@@ -26,6 +26,8 @@ class TTabSheet : public TGroupBox {
 public:
     TTabSheet(std::string name, std::string caption) : TGroupBox(TControlKind::TabSheet, std::move(name), std::move(caption)) {}
     bool TabVisible = true;
+    // Where a display's view drew the page's tab last (empty until drawn).
+    TRect Tab;
 };
 
 class TPageControl : public TGroupBox {
@@ -63,6 +65,8 @@ public:
     intptr_t Data = 0;
     bool Expanded = false;
     bool Selected = false;
+    // Where a display's view drew the node last, in pixels of its window (empty until drawn).
+    TControl::TRect Drawn;
     TTreeNode& Add(std::string text);
     const std::vector<std::unique_ptr<TTreeNode>>& Children() const { return FChildren; }
     TTreeNode* Parent() const { return FParent; }
@@ -166,6 +170,8 @@ public:
     bool Ellipsis = false;
     bool Expanded = false;
     intptr_t Data = 0;
+    // Where a display's view drew the row's value last, in pixels of its window (empty until drawn).
+    TControl::TRect Drawn;
     TPropertyRow& Add(std::string name, std::string value = {});
     const std::vector<std::unique_ptr<TPropertyRow>>& Children() const { return FChildren; }
     TPropertyRow* Parent() const { return FParent; }

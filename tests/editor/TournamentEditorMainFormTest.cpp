@@ -476,3 +476,34 @@ TEST_F(TournamentEditorTest, SaveShortcutNeedsAFirstSaveThroughTheFilePanel) {
     EXPECT_EQ(files->Saves, 1);
     EXPECT_EQ(Dialogs.Headless.ShownCount(), boxes + 2);
 }
+
+// Ctrl+F11: the inspector opens on the one editable object selected, and a value typed in its
+// grid reaches the object; with two selected it opens on none.
+TEST_F(TournamentEditorTest, ObjectInspectorEditsTheOneSelectedDecor) {
+    TUnitBaliseDecorsASE* a = Decor({2000, 2000, 0});
+    TUnitBaliseDecorsASE* b = Decor({2600, 2000, 0});
+    ShowTournamentEditor();
+    TRectangleSelectionHandler_TournamentEditor* handler = Editor()->SelectionHandler();
+    ASSERT_NE(handler, nullptr);
+    handler->BeginBatch();
+    handler->AddSelected(a);
+    handler->AddSelected(b);
+    handler->EndBatch();
+    Editor()->InspectSelectedEditable();
+    EXPECT_EQ(Editor()->InspectForm(), nullptr);
+
+    handler->BeginBatch();
+    handler->AddSelected(a);
+    handler->EndBatch();
+    Editor()->InspectSelectedEditable();
+    ASSERT_NE(Editor()->InspectForm(), nullptr);
+    EXPECT_TRUE(Editor()->InspectForm()->Form().Visible());
+    forms::TPropertyGrid* grid = Editor()->InspectForm()->PropList()->Grid();
+    forms::TPropertyRow* name = nullptr;
+    for (forms::TPropertyRow* r : grid->ShownRows())
+        if (r->Name == "EditName") name = r;
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(grid->InputValue(*name, "Chene"));
+    EXPECT_EQ(a->GetEditName(), "Chene");
+    EXPECT_EQ(b->GetEditName(), "");
+}
