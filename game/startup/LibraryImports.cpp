@@ -4,6 +4,8 @@
 
 #include "app/modules/ModuleSteps.h"
 #include "app/settings/XalAssertHandler.h"
+#include "app/tasks/TaskControler.h"
+#include "app/tasks/UltraRapideTaskControler.h"
 #include "editor/form/TournamentEditor.h"
 #include "effects/EffectsImports.h"
 #include "effects/context/EffetContextParamKardun.h"
@@ -13,6 +15,7 @@
 #include "game/camera/GameCameraEnvironment.h"
 #include "game/camera/KeyCommandCamera.h"
 #include "game/match/GameModeServices.h"
+#include "game/match/MatchFolders.h"
 #include "game/modules/XalCluster_InAndOutGame.h"
 #include "game/modules/XalCluster_LoadObjets3D.h"
 #include "game/network/NetworkPlay.h"
@@ -21,6 +24,10 @@
 #include "game/shell/GameShellServices.h"
 #include "game/shell/ResourceListGenerator.h"
 #include "game/startup/EffectsGameServices.h"
+#include "qdl/QDLImports.h"
+#include "qdl/loading/DicoEtrangerLoader.h"
+#include "qdl/packs/Cipher_Blowfish.h"
+#include "render/core/textures/TextureResources.h"
 #include "render/scene/RenderSceneImports.h"
 #include "render/world/RenderWorldImports.h"
 #include "render/world/decals/GraphicCaracNewDecal.h"
@@ -101,7 +108,7 @@ TSuperXalObject* BuildDecalTextureAnimationFromModel(TSuperXalObject* model, con
 
 TImportSlots AllSlots() {
     TImportSlots all;
-    for (TImportSlots part : {FoundationImportSlots(), RenderSceneImportSlots(), WorldImportSlots(), EffectsImportSlots(),
+    for (TImportSlots part : {FoundationImportSlots(), QDLImportSlots(), RenderSceneImportSlots(), WorldImportSlots(), EffectsImportSlots(),
                               RenderWorldImportSlots(), UnitsImportSlots(), UiImportSlots(), SoundImportSlots(),
                               SessionImportSlots(), EditorImportSlots()})
         all.insert(all.end(), part.begin(), part.end());
@@ -153,6 +160,15 @@ void InstallLibraryImports() {
     // 1: the engine base's assertion chain and its break (the database serves its own slots).
     FoundationImports().AssertHook = &RunAssertHandlers;
     FoundationImports().AssertBreakHook = &BreakAtAssertWhenAsked;
+    // The data packs' Blowfish for the memory streams, the task controller's turn for the
+    // profiles.
+    FoundationImports().StreamCipher = &BlowfishStreamCipher;
+    FoundationImports().ProfileTurn = &TaskControlerTurn;
+    FoundationImports().TranslationText = &TranslationTextOfValue;
+    // 2: the data language's texture resources load through the texture dictionary, and the
+    // ultra-rapid tasks run between file reads.
+    QDLImports().TextureRessource = TextureRessourceHandlers();
+    QDLImports().UltraRapidTasks = &RunUltraRapidTasksBetweenFileReads;
     // 5: the cameras
     TRenderSceneImports& scene = RenderSceneImports();
     scene.CameraEnvironment = &GameCameraEnvironment();
@@ -178,8 +194,21 @@ void InstallLibraryImports() {
     EffectsImports().SendEffet = &SessionSendEffet;
     EffectsImports().SendEffetToAll = &SendEffetToAllPlayers;
     EffectsImports().PlayerCamp = &SessionPlayerCamp;
-    InstallSavedGameImports();
-    InstallNetworkPlayImports();
+    // The saves ask for the map being played and which maps are installed.
+    SessionImports().MapToSave = [] { return MapToPlay(); };
+    SessionImports().IsInstalledMap = &IsInstalledMapName;
+    SessionImports().MatchClockToSave = &MatchClockToSave;
+    InstallSavedGameHooks();
+    // A network action that failed (no answer, the host gone) ends the match start-up: the loop
+    // goes back to the menus, where the player chooses again.
+    SessionImports().BackToMenus = &NetworkPlayBackToMenus;
+    SessionImports().FillParamHooks = &FillNetworkParamHooks;
+    SessionImports().PeerGone = &OnPeerGone;
+    SessionImports().FillContentHooks = &FillNetworkContentHooks;
+    SessionImports().FillActionHooks = &FillNetworkActionHooks;
+    world.LocalPlayerId = &SessionLocalPlayerId;
+    world.IsSessionPlayer = &IsSessionPlayer;
+    StartNetworkPlayServices();
     // 13: the editor's Réseau tab over the session, and its layers asked by the session's
     // marker helpers (every layer shows while the editor has no window).
     InstallTournamentEditorNetwork();
@@ -232,6 +261,10 @@ void InstallLibraryImports() {
 void UninstallLibraryImports() {
     FoundationImports().AssertHook = nullptr;
     FoundationImports().AssertBreakHook = nullptr;
+    FoundationImports().StreamCipher = nullptr;
+    FoundationImports().ProfileTurn = nullptr;
+    FoundationImports().TranslationText = nullptr;
+    QDLImports() = TQDLImports{};
     // What this file filled goes; the effect context factory stays, as the effects library's
     // class registration installs it too.
     TRenderSceneImports& scene = RenderSceneImports();
@@ -252,8 +285,18 @@ void UninstallLibraryImports() {
     EffectsImports().SendEffet = nullptr;
     EffectsImports().SendEffetToAll = nullptr;
     EffectsImports().PlayerCamp = nullptr;
-    UninstallSavedGameImports();
-    UninstallNetworkPlayImports();
+    SessionImports().MapToSave = nullptr;
+    SessionImports().IsInstalledMap = nullptr;
+    SessionImports().MatchClockToSave = nullptr;
+    UninstallSavedGameHooks();
+    SessionImports().BackToMenus = nullptr;
+    SessionImports().FillParamHooks = nullptr;
+    SessionImports().PeerGone = nullptr;
+    SessionImports().FillContentHooks = nullptr;
+    SessionImports().FillActionHooks = nullptr;
+    world.LocalPlayerId = nullptr;
+    world.IsSessionPlayer = nullptr;
+    StopNetworkPlayServices();
     UninstallTournamentEditorNetwork();
     SessionImports().EditorLayerShown = nullptr;
     SessionImports().OwnerMessagesDone = nullptr;
