@@ -18,5 +18,6 @@ TImportSlots FoundationImportSlots() {
             {t, "AssertBreakHook", i.AssertBreakHook != nullptr},
             {t, "ProfileTurn", i.ProfileTurn != nullptr},
             {t, "StreamCipher", i.StreamCipher != nullptr},
-            {t, "TranslationText", i.TranslationText != nullptr}};
+            {t, "TranslationText", i.TranslationText != nullptr},
+            {t, "HeapCensusWriter", i.HeapCensusWriter != nullptr}};
 }

@@ -14,11 +14,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/services/ImportTable.h"
 
 class TColBlock;
+class THeapStatusAnalysor;
 class TSuperXalObject;
+class TXalClassInfo;
 class TXalDico;
 
 // The name under which an object is registered in the database; empty when unnamed.
@@ -42,6 +45,10 @@ using TTranslationTextFn = std::u16string (*)(TSuperXalObject* value);
 using TStreamCipherFn = void (*)(const std::string& passPhrase, bool encode, uint8_t* data, size_t size);
 // The task controller's turn number; false when there is no task controller.
 using TProfileTurnFn = bool (*)(int32_t& turn);
+// The QDL text writer of a heap census: saves the analyser, the class infos (sorted) and an
+// empty list at `path`.
+using TCensusWriterFn = bool (*)(const std::string& path, THeapStatusAnalysor* analysor,
+                                 const std::vector<TXalClassInfo*>& classInfos);
 
 struct TFoundationImports {
     // The database's three answers, each with the context it is called with (nil: no database).
@@ -65,6 +72,8 @@ struct TFoundationImports {
     TStreamCipherFn StreamCipher = nullptr;
     // The dictionaries' reader of their translations (nil: a translation found raises).
     TTranslationTextFn TranslationText = nullptr;
+    // The heap census's writer (nil: no census file is written).
+    TCensusWriterFn HeapCensusWriter = nullptr;
 };
 
 TFoundationImports& FoundationImports();

@@ -1,5 +1,6 @@
 #include "game/startup/LibraryImports.h"
 
+#include <array>
 #include <cstring>
 
 #include "app/modules/ModuleSteps.h"
@@ -25,6 +26,7 @@
 #include "game/shell/ResourceListGenerator.h"
 #include "game/startup/EffectsGameServices.h"
 #include "qdl/QDLImports.h"
+#include "qdl/save/QDLDatabase_Save.h"
 #include "qdl/loading/DicoEtrangerLoader.h"
 #include "qdl/packs/Cipher_Blowfish.h"
 #include "render/core/textures/TextureResources.h"
@@ -39,10 +41,12 @@
 #include "session/net/GameNetDefinitions.h"
 #include "session/net/SessionEffects.h"
 #include "sound/SoundContext.h"
+#include "sound/controler/SoundControler.h"
 #include "sound/device/DirectSound.h"
 #include "ui/UiContext.h"
 #include "ui/keys/XalKey_For_UnitCreation.h"
 #include "ui/pick/TourInfoPick.h"
+#include "ui/selection/SelectionKeyCommands.h"
 #include "ui/selection/SelectionServices.h"
 #include "ui/text/GraphicCaracTextBox.h"
 #include "units/UnitsContext.h"
@@ -50,11 +54,14 @@
 #include "units/UnitsImports.h"
 #include "units/ai/DecisionOutput.h"
 #include "units/anim/lift/AnimStateMachineAscenseur.h"
+#include "units/anim/requests/AnimStateRequestor.h"
 #include "units/combat/CombatServices.h"
 #include "units/decors/MapObjectEditing.h"
 #include "units/markers/ClickEffects.h"
+#include "units/markers/UnitBaliseWarrior.h"
 #include "units/records/SaveKardun.h"
 #include "units/usine/UsineDFM.h"
+#include "units/warps/Warp.h"
 #include "world/WorldImports.h"
 #include "world/mobiles/MobilePosition.h"
 
@@ -67,9 +74,7 @@ struct TWaitingImport {
     const char* Why;
 };
 
-constexpr TWaitingImport kWaiting[] = {
-    {"TEffectsImports.Sound", 11, "the sound start-up row makes the controller, which offers itself"},
-};
+constexpr std::array<TWaitingImport, 0> kWaiting{};
 
 const TWaitingImport* WaitingEntry(const std::string& name) {
     for (const TWaitingImport& w : kWaiting)
@@ -165,6 +170,8 @@ void InstallLibraryImports() {
     FoundationImports().StreamCipher = &BlowfishStreamCipher;
     FoundationImports().ProfileTurn = &TaskControlerTurn;
     FoundationImports().TranslationText = &TranslationTextOfValue;
+    // 2: the data language's text writer writes the heap census (while a writer lives).
+    FoundationImports().HeapCensusWriter = &WriteHeapCensusAsQDLText;
     // 2: the data language's texture resources load through the texture dictionary, and the
     // ultra-rapid tasks run between file reads.
     QDLImports().TextureRessource = TextureRessourceHandlers();
@@ -179,7 +186,8 @@ void InstallLibraryImports() {
     FillCameraKeyCommandHooks();
     // 7: the game world
     TWorldImports& world = WorldImports();
-    InstallEffetContextParamKardun();
+    // A unit marker's effect context is the game's.
+    world.EffetContextParamFactory = &CreateEffetContextParamKardun;
     world.CurrentTerrainBoxTree = &CurrentTerrainBoxTree;
     world.LaunchMarkerEffect = &LaunchClickMarkerEffect;
     world.LaunchOrderEffect = &LaunchUnitOrderEffect;
@@ -232,11 +240,32 @@ void InstallLibraryImports() {
     // 3: the shell ends a match that its script ends
     EffectsImports().Shell = &GameShellServices();
     InstallResourceGeneration();
-    // 9: the units
-    InstallCombatImports();
-    InstallUnitsImports();
-    // 10: the selection's answers on top of the units' (the effects' group hooks, the keys').
-    InstallSelectionImports();
+    // 9: the units: the fight rules' hit points, the objects killed with a unit, its named
+    // values, sentinel mode, warp, shots and enchantments; the order blocks' and the minimap's
+    // questions.
+    TEffectsImports& effects = EffectsImports();
+    effects.UnitHitPointsRatio = &HitPointsRatio;
+    effects.TargetParam.SetHitPoints = &SetHitPoints;
+    effects.ValueServices = &CombatValueServices();
+    effects.AddObjectKilledWithUnit = &AddObjectKilledWithUnit;
+    effects.AdditionalPropertyList = &UnitAdditionalPropertyList;
+    effects.TargetParam.SetSentinelle = &SetUnitSentinelle;
+    effects.TargetParam.AddInWarpOf = &AddUnitInWarpOf;
+    effects.TargetParam.HasWarp = &UnitHasWarp;
+    effects.TargetParam.RequestShootPosition = &AnimRequestShootPosition;
+    effects.TargetParam.RequestShootEnnemy = &AnimRequestShootEnnemy;
+    // The order that asks it plays an enchantment: at once, on the first machine.
+    effects.Misc.RequestAnimAction = &AnimRequestEnchantement;
+    world.OrderParamServices = &UnitsOrderParamServices();
+    RenderWorldImports().MinimapUnitInfo = &UnitsMinimapUnitInfo();
+    // 10: the selection's and the input's answers to the conditions, over the units'; the
+    // effects' group and selection hooks, the keys'.
+    effects.ConditionServices = &UiConditionServices();
+    effects.Misc.FillSelectionGroup = &FillSelectionGroupFromEffects;
+    effects.Misc.SelectUnits = &SelectUnitsFromEffects;
+    FillSelectionKeyCommandHooks();
+    // 11: the sound controller while one lives.
+    effects.Sound = [] { return static_cast<IISoundControler*>(TSoundControler::Global()); };
     // The interface's own table: the editor's windows for input scripts, the minimap's pick
     // (the camera's description of the view is filled with the camera's keys above).
     UiImports().FormsForInputScript = &EditorFormsForInputScript;
@@ -265,8 +294,7 @@ void UninstallLibraryImports() {
     FoundationImports().ProfileTurn = nullptr;
     FoundationImports().TranslationText = nullptr;
     QDLImports() = TQDLImports{};
-    // What this file filled goes; the effect context factory stays, as the effects library's
-    // class registration installs it too.
+    FoundationImports().HeapCensusWriter = nullptr;
     TRenderSceneImports& scene = RenderSceneImports();
     scene.CameraEnvironment = nullptr;
     scene.RegisterCameraInput = nullptr;
@@ -280,6 +308,9 @@ void UninstallLibraryImports() {
     world.LaunchOrderEffect = nullptr;
     world.AscenseurMachineFactory = nullptr;
     world.ClickEffetLauncher = nullptr;
+    world.EffetContextParamFactory = nullptr;
+    world.OrderParamServices = nullptr;
+    RenderWorldImports().MinimapUnitInfo = nullptr;
     if (EffectsImports().GameMode == &GameModeServices()) EffectsImports().GameMode = nullptr;
     EffectsImports().IsNetworkGame = nullptr;
     EffectsImports().SendEffet = nullptr;
@@ -309,9 +340,23 @@ void UninstallLibraryImports() {
     if (EffectsImports().Ambient == &GameAmbientCreatureServices()) EffectsImports().Ambient = nullptr;
     if (EffectsImports().Shell == &GameShellServices()) EffectsImports().Shell = nullptr;
     UninstallResourceGeneration();
-    UninstallSelectionImports();
-    UninstallCombatImports();
-    UninstallUnitsImports();
+    TEffectsImports& effects = EffectsImports();
+    effects.UnitHitPointsRatio = nullptr;
+    effects.TargetParam.SetHitPoints = nullptr;
+    effects.ValueServices = nullptr;
+    effects.AddObjectKilledWithUnit = nullptr;
+    effects.AdditionalPropertyList = nullptr;
+    effects.TargetParam.SetSentinelle = nullptr;
+    effects.TargetParam.AddInWarpOf = nullptr;
+    effects.TargetParam.HasWarp = nullptr;
+    effects.TargetParam.RequestShootPosition = nullptr;
+    effects.TargetParam.RequestShootEnnemy = nullptr;
+    effects.Misc.RequestAnimAction = nullptr;
+    effects.ConditionServices = nullptr;
+    effects.Misc.FillSelectionGroup = nullptr;
+    effects.Misc.SelectUnits = nullptr;
+    ClearSelectionKeyCommandHooks();
+    effects.Sound = nullptr;
     UnitsImports() = TUnitsImports{};
     UiImports().FormsForInputScript = nullptr;
     UiImports().PickOnDynamicLandPosition = nullptr;

@@ -13,6 +13,7 @@
 #include "effects/EffectsImports.h"
 #include "effects/ambient/EffetCreatures.h"
 #include "effects/descriptors/EffetDescriptor.h"
+#include "foundation/services/FoundationImports.h"
 #include "game/startup/LibraryImports.h"
 #include "render/scene/RenderSceneImports.h"
 #include "render/world/RenderWorldImports.h"
@@ -89,6 +90,15 @@ TEST_F(LibraryImports, WhatTheProgramHasIsInstalledAndTheRestIsListed) {
     EXPECT_NE(WorldImports().AscenseurMachineFactory, nullptr);
     EXPECT_NE(WorldImports().EffetContextParamFactory, nullptr);
     EXPECT_NE(EffectsImports().GameMode, nullptr);
+    // The effects play through the sound controller while one lives: none here.
+    ASSERT_TRUE(EffectsImports().Sound);
+    EXPECT_EQ(EffectsImports().Sound(), nullptr);
+    // The conditions ask the selection over the units, the value accessors the fight rules.
+    EXPECT_NE(EffectsImports().ConditionServices, nullptr);
+    EXPECT_NE(EffectsImports().ValueServices, nullptr);
+    EXPECT_NE(EffectsImports().TargetParam.HasWarp, nullptr);
+    EXPECT_NE(RenderWorldImports().MinimapUnitInfo, nullptr);
+    EXPECT_NE(FoundationImports().HeapCensusWriter, nullptr);
     EXPECT_NE(EffectsImports().Interface.ShowTextBox, nullptr);
     // The units answer the order blocks and keep their named values and kill lists.
     EXPECT_NE(WorldImports().OrderParamServices, nullptr);
@@ -138,6 +148,12 @@ TEST_F(LibraryImports, UninstallingEmptiesWhatTheGameFilled) {
     EXPECT_EQ(WorldImports().CurrentTerrainBoxTree, nullptr);
     EXPECT_EQ(WorldImports().LaunchOrderEffect, nullptr);
     EXPECT_EQ(WorldImports().AscenseurMachineFactory, nullptr);
+    EXPECT_EQ(WorldImports().EffetContextParamFactory, nullptr);
+    EXPECT_EQ(WorldImports().OrderParamServices, nullptr);
+    EXPECT_FALSE(EffectsImports().Sound);
+    EXPECT_EQ(EffectsImports().ConditionServices, nullptr);
+    EXPECT_EQ(EffectsImports().ValueServices, nullptr);
+    EXPECT_EQ(FoundationImports().HeapCensusWriter, nullptr);
     EXPECT_EQ(EffectsImports().GameMode, nullptr);
     EXPECT_EQ(EffectsImports().Shell, nullptr);
     EXPECT_EQ(EffectsImports().SendEffet, nullptr);
@@ -246,9 +262,9 @@ const std::set<std::string>& NotImports() {
         "SetMessageHandler",
         "SetChooseOptions",
         "FillPathDebug",
-        // To move into the foundation's table: the data language's heap census writer and byte
-        // packets.
-        "SetHeapCensusWriter",
+        // To move into the foundation's table: the data language's byte packets, which every
+        // tool and test program that saves a system data buffer gets with the data language's
+        // classes.
         "SetBytePacketHooks",
     };
     return names;
@@ -356,13 +372,10 @@ namespace {
 // The library sources that still fill a slot of an import table themselves, and why.
 const std::map<std::string, std::string>& FilledOutsideTheProgram() {
     static const std::map<std::string, std::string> files = {
-        {"qdl/db/QDLDatabase.cpp", "to move: the database serves the foundation's name slots while it lives"},
-        {"qdl/save/QDLDatabase_Save.cpp", "to move: the text writer serves the foundation's save slots while it lives"},
-        {"effects/context/EffetContextParamKardun.cpp", "to move: the effects' context factory for the world"},
-        {"units/UnitsImports.cpp", "to move: the units' answers to the effects, the world and the terrain"},
-        {"units/combat/CombatServices.cpp", "to move: the combat rules' answers to the effects"},
-        {"ui/selection/SelectionServices.cpp", "to move: the selection's answers to the effects"},
-        {"sound/controler/SoundControler.cpp", "to move: the sound controller offers itself to the effects"},
+        {"qdl/db/QDLDatabase.cpp", "to move: the database serves the foundation's name slots while it lives, "
+                                   "for every tool and test program that makes one"},
+        {"qdl/save/QDLDatabase_Save.cpp", "to move: the text writer serves the foundation's save slots while it "
+                                          "lives, for every tool, test program and library that makes one"},
     };
     return files;
 }
