@@ -29,6 +29,7 @@
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/parsing/QDLParser.h"
 #include "render/scene/RenderSceneClasses.h"
+#include "render/scene/RenderSceneImports.h"
 #include "render/scene/movers/AnimCamera.h"
 #include "render/scene/movers/CameraDynamicProperty.h"
 #include "render/scene/movers/CameraEnvironment.h"
@@ -169,7 +170,7 @@ struct TCameraRig {
         Db = XalNew<TQDLDatabase>();
         Dm = TDirectoryManager::CreateOnRoot(XAL_DEMO_DATA_ROOT);
         if (!Temp.Path.empty()) Dm->SendGeneratedTo(Temp.Path + "/generated/");
-        SetCameraEnvironment(&World);
+        RenderSceneImports().CameraEnvironment = &World;
         TQDLDatabase_Load::Global()->LoadFileInNamespace("DefaultInput",
                                                         "DataLight\\DefaultQDL\\Input\\InputFromUser_Recorder.qdl");
         Nav = XalNew<TCameraNavigator>(1024.0f, nullptr, 768.0f);

@@ -219,6 +219,4 @@ const std::vector<TXalClassRef>& EffectsInternalClassList() {
 
 void RegisterEffectsClasses() {
     RegisterClassArray(EffectsClassList());
-    // Units make the game's effect context from now on
-    InstallEffetContextParamKardun();
 }

@@ -49,7 +49,7 @@ TImportSlots EffectsImportSlots() {
             {t, "Interface.SetDecalTextureAnimation", i.Interface.SetDecalTextureAnimation != nullptr},
             {t, "Interface.BuildDecalTextureAnimation", i.Interface.BuildDecalTextureAnimation != nullptr},
             {t, "GameMode", i.GameMode != nullptr},
-            {t, "Sound", i.Sound != nullptr},
+            {t, "Sound", bool(i.Sound)},
             {t, "ConditionServices", i.ConditionServices != nullptr},
             {t, "ValueServices", i.ValueServices != nullptr},
             {t, "Ambient", i.Ambient != nullptr},

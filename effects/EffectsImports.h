@@ -3,6 +3,7 @@
 // sessions, the game). Every empty slot gives the answer of a game without that library.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,9 +89,10 @@ struct TEffectsImports {
     TInterfaceEffectServices Interface;
 
     // What the game-mode rules ask of the session and units (players, host, camp markers, the
-    // map played, the broadcast; nil: no game), and the sound engine (nil: no sound). Not owned.
+    // map played, the broadcast; nil: no game). Not owned.
     IIGameModeServices* GameMode = nullptr;
-    IISoundControler* Sound = nullptr;
+    // The sound engine while one lives (nil, or answering nil: no sound; not owned).
+    std::function<IISoundControler*()> Sound;
     // What conditions and selectors ask of units, the selection and the input (nil: the answers
     // of a game without them; not owned).
     IIConditionServices* ConditionServices = nullptr;

@@ -11,7 +11,6 @@
 
 namespace {
 void CreateTheEffectLaunchers(TXalCluster&) {
-    InstallEffetContextParamKardun();
     CreateEffectLaunchers();
     // The projectile launcher comes last of the launchers
     CreateCibleInfoLauncher();

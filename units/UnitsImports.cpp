@@ -37,10 +37,14 @@ public:
     }
 };
 
-TUnitsOrderParamServices& UnitsOrderParamServices() {
+}  // namespace
+
+IIOrderInterfaceParamServices& UnitsOrderParamServices() {
     static TUnitsOrderParamServices services;
     return services;
 }
+
+namespace {
 // A unit's minimap look is its type's minimap description.
 class TUnitsMinimapUnitInfo final : public IIMinimapUnitInfo {
 public:
@@ -50,15 +54,17 @@ public:
         return w && w->IsAttacked();
     }
 };
-TUnitsMinimapUnitInfo& UnitsMinimapUnitInfo() {
+}  // namespace
+
+IIMinimapUnitInfo& UnitsMinimapUnitInfo() {
     static TUnitsMinimapUnitInfo info;
     return info;
 }
+
 TUnitsConditionServices& UnitsConditionServices() {
     static TUnitsConditionServices services;
     return services;
 }
-}  // namespace
 
 bool UnitMinimapLook(TunitBalise* unit, TMinimapUnitLook& out) {
     auto* type = unit ? dynamic_cast<TTypeWarrior*>(unit->GetUnitType()) : nullptr;
@@ -100,35 +106,4 @@ bool TUnitsConditionServices::IsModeSentinelle(TunitBalise* unit) {
 TunitBalise* TUnitsConditionServices::CampMarkerUnit(TCamp* camp) {
     TCamp2* link = Camp2Of(camp);
     return link ? link->GetUnitBaliseCamp() : nullptr;
-}
-
-void InstallUnitsImports() {
-    TEffectsImports& effects = EffectsImports();
-    effects.AddObjectKilledWithUnit = &AddObjectKilledWithUnit;
-    effects.AdditionalPropertyList = &UnitAdditionalPropertyList;
-    effects.TargetParam.SetSentinelle = &SetUnitSentinelle;
-    effects.TargetParam.AddInWarpOf = &AddUnitInWarpOf;
-    effects.TargetParam.HasWarp = &UnitHasWarp;
-    effects.TargetParam.RequestShootPosition = &AnimRequestShootPosition;
-    effects.TargetParam.RequestShootEnnemy = &AnimRequestShootEnnemy;
-    // The order that asks it plays an enchantment: at once, on the first machine.
-    effects.Misc.RequestAnimAction = &AnimRequestEnchantement;
-    WorldImports().OrderParamServices = &UnitsOrderParamServices();
-    effects.ConditionServices = &UnitsConditionServices();
-    RenderWorldImports().MinimapUnitInfo = &UnitsMinimapUnitInfo();
-}
-
-void UninstallUnitsImports() {
-    TEffectsImports& effects = EffectsImports();
-    if (effects.AddObjectKilledWithUnit == &AddObjectKilledWithUnit) effects.AddObjectKilledWithUnit = nullptr;
-    if (effects.AdditionalPropertyList == &UnitAdditionalPropertyList) effects.AdditionalPropertyList = nullptr;
-    if (effects.TargetParam.SetSentinelle == &SetUnitSentinelle) effects.TargetParam.SetSentinelle = nullptr;
-    if (effects.TargetParam.AddInWarpOf == &AddUnitInWarpOf) effects.TargetParam.AddInWarpOf = nullptr;
-    if (effects.TargetParam.HasWarp == &UnitHasWarp) effects.TargetParam.HasWarp = nullptr;
-    if (effects.TargetParam.RequestShootPosition == &AnimRequestShootPosition) effects.TargetParam.RequestShootPosition = nullptr;
-    if (effects.TargetParam.RequestShootEnnemy == &AnimRequestShootEnnemy) effects.TargetParam.RequestShootEnnemy = nullptr;
-    if (effects.Misc.RequestAnimAction == &AnimRequestEnchantement) effects.Misc.RequestAnimAction = nullptr;
-    if (WorldImports().OrderParamServices == &UnitsOrderParamServices()) WorldImports().OrderParamServices = nullptr;
-    if (effects.ConditionServices == &UnitsConditionServices()) effects.ConditionServices = nullptr;
-    if (RenderWorldImports().MinimapUnitInfo == &UnitsMinimapUnitInfo()) RenderWorldImports().MinimapUnitInfo = nullptr;
 }

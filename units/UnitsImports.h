@@ -1,10 +1,13 @@
 #pragma once
 // What the units offer the libraries below through their import tables: the order blocks'
-// questions about units, the objects killed with a unit, a unit's named values and its sentinel
-// mode. The program installs them at start-up.
+// questions about units, the minimap's look of a unit, the conditions' questions. The program
+// fills the tables with them at start-up (with the units' own functions: the objects killed with
+// a unit, a unit's named values, its sentinel mode, its warp, its shots and enchantments).
 
 #include "effects/conditions/ConditionServices.h"
 #include "render/world/minimap/MinimapLauncher.h"
+
+class IIOrderInterfaceParamServices;
 
 // The unit's minimap look from its type's minimap description; false without one.
 bool UnitMinimapLook(TunitBalise* unit, TMinimapUnitLook& out);
@@ -22,6 +25,8 @@ public:
     TunitBalise* CampMarkerUnit(TCamp* camp) override;
 };
 
-void InstallUnitsImports();
-// Empties the slots this filled (those still holding the units' answers).
-void UninstallUnitsImports();
+// The units' answers to the order blocks (world), the minimap (render) and the conditions
+// (effects). Each holds no state.
+IIOrderInterfaceParamServices& UnitsOrderParamServices();
+IIMinimapUnitInfo& UnitsMinimapUnitInfo();
+TUnitsConditionServices& UnitsConditionServices();

@@ -72,12 +72,6 @@ TCalqueTask* gNonPausable = nullptr;
 TCalqueTask* gSystem = nullptr;
 TCalqueTask* gEffets = nullptr;
 
-bool TurnOfControler(int32_t& turn) {
-    if (!gControler) return false;
-    turn = gControler->GetNoTour();
-    return true;
-}
-
 float TurnMs(TTaskProfileSlot s) {
     const TXalProfile* p = GetTaskProfile(s);
     return p ? p->GetDureeTourEnMs() : 0.0f;
@@ -85,6 +79,11 @@ float TurnMs(TTaskProfileSlot s) {
 }  // namespace
 
 TTaskControler* TaskControler() { return gControler; }
+bool TaskControlerTurn(int32_t& turn) {
+    if (!gControler) return false;
+    turn = gControler->GetNoTour();
+    return true;
+}
 TTaskControler* TTaskControler::Global() { return gControler; }
 TCalqueTask* CalqueReseau() { return gReseau; }
 TCalqueTask* CalqueMain() { return gMain; }
@@ -110,7 +109,6 @@ void TTaskControler::AfterConstruction() {
     FNoIdleProfile = XalNew<TXalProfileTour>("NoIdleProfile");
     FTimeInfo = XalNew<TTimeInfoStatistique>("RefreshRate", "MS", 10, 0.0f, 40.0f, 0.001f);
     FNoIdleInfo = XalNew<TTimeInfoStatistique>("RefreshRate", "MS", 10, 0.0f, 40.0f, 0.001f);
-    SetProfileTurnSource(&TurnOfControler);
     XalRegisterInQDLDatabase(this, "SYSTEM/TaskControler");
 }
 
@@ -128,7 +126,6 @@ void TTaskControler::CreateLayers() {
 
 void TTaskControler::ReleaseResources() {
     if (gControler == this) {
-        SetProfileTurnSource(nullptr);
         SetNonPausableTaskLayer(nullptr);
         gReseau = gMain = gDivers = gNonPausable = gSystem = gEffets = nullptr;
     }

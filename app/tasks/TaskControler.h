@@ -202,6 +202,8 @@ private:
 
 // The controller (nil when there is none) and its standard layers by role.
 TTaskControler* TaskControler();
+// The controller's turn number; false when there is none (the profiles' turn).
+bool TaskControlerTurn(int32_t& turn);
 TCalqueTask* CalqueReseau();
 TCalqueTask* CalqueMain();
 TCalqueTask* CalqueDivers();

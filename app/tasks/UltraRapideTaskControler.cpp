@@ -13,12 +13,11 @@ XAL_IMPLEMENT_CLASS(TUltraRapideTaskControler)
 namespace {
 TUltraRapideTaskControler* gUltraRapide = nullptr;
 TXalProfile* gCurrentLayerProfile = nullptr;
+}  // namespace
 
-// Between file reads: a long load keeps the cursor and the sound served.
-void RunBetweenFileReads() {
+void RunUltraRapidTasksBetweenFileReads() {
     if (gUltraRapide) gUltraRapide->Run();
 }
-}  // namespace
 
 TXalProfile* CurrentLayerProfile() { return gCurrentLayerProfile; }
 void SetCurrentLayerProfile(TXalProfile* p) { gCurrentLayerProfile = p; }
@@ -34,16 +33,12 @@ TUltraRapideTaskControler* TUltraRapideTaskControler::Global() { return gUltraRa
 void TUltraRapideTaskControler::AfterConstruction() {
     inherited::AfterConstruction();
     gUltraRapide = this;
-    TNewMultiDat::SetUltraRapidTasks(&RunBetweenFileReads);
 }
 
 void TUltraRapideTaskControler::ReleaseResources() {
     for (TUltraRapideTask*& t : FTasks) XalFreeAndNil(t);
     FTasks.clear();
-    if (gUltraRapide == this) {
-        gUltraRapide = nullptr;
-        TNewMultiDat::SetUltraRapidTasks(nullptr);
-    }
+    if (gUltraRapide == this) gUltraRapide = nullptr;
     inherited::ReleaseResources();
 }
 

@@ -56,4 +56,7 @@ private:
 // The profile of the layer that is running (nil between layers): the ultra-rapid run stops it
 // while it polls, so the layer is not charged for the polling.
 TXalProfile* CurrentLayerProfile();
+// Runs the ultra-rapid tasks of the controller, when there is one (between file reads, a long
+// load keeps the cursor and the sound served).
+void RunUltraRapidTasksBetweenFileReads();
 void SetCurrentLayerProfile(TXalProfile* p);

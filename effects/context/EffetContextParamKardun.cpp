@@ -131,5 +131,3 @@ void TEffetContextParamKardun::SetPublishedAscenseur(TSaveKardunObject* r) {
 }
 
 TEffetContextParam* CreateEffetContextParamKardun(TunitBalise* source) { return TEffetContextParamKardun::Create(source); }
-
-void InstallEffetContextParamKardun() { WorldImports().EffetContextParamFactory = &CreateEffetContextParamKardun; }

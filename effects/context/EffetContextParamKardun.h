@@ -73,6 +73,5 @@ public:
 };
 
 // What a unit marker makes when asked for a context: the game's own context with the unit as
-// its source. The effects library installs it in the world at start-up.
+// its source: the world's factory of effect contexts in the program.
 TEffetContextParam* CreateEffetContextParamKardun(TunitBalise* source);
-void InstallEffetContextParamKardun();

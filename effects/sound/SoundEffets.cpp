@@ -77,7 +77,10 @@ std::string SoundNumberText(float v) {
 }
 }  // namespace
 
-IISoundControler* SoundControler() { return EffectsImports().Sound; }
+IISoundControler* SoundControler() {
+    const std::function<IISoundControler*()>& sound = EffectsImports().Sound;
+    return sound ? sound() : nullptr;
+}
 
 void SetCanalsMuted(TNewList* canals, bool muted) {
     for (int32_t i = 0; canals && i < canals->GetCount(); ++i)

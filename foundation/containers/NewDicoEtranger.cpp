@@ -6,6 +6,7 @@
 #include "foundation/object/XalException.h"
 #include "foundation/text/XalUnicode.h"
 #include "foundation/text/TextCase.h"
+#include "foundation/services/FoundationImports.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TDicoEtrangerEntry)
 void TDicoEtrangerEntry::BindProperties(TPropertyBinder<TDicoEtrangerEntry>& b) {
@@ -34,12 +35,10 @@ void TNewDicoEtranger::BindProperties(TPropertyBinder<TNewDicoEtranger>& b) {
 
 namespace {
 TNewDicoEtranger* gDico = nullptr;
-TTranslationTextFn gTextReader = nullptr;
 }  // namespace
 
 TNewDicoEtranger* GetDicoEtranger() { return gDico; }
 void SetDicoEtranger(TNewDicoEtranger* dico) { gDico = dico; }
-void SetTranslationTextReader(TTranslationTextFn fn) { gTextReader = fn; }
 
 // ---- TDicoEtrangerIndex ----
 void TDicoEtrangerIndex::SetDicoEtrangerEntryList(TNewList* list) {
@@ -97,8 +96,9 @@ std::u16string TNewDicoEtranger::Translate(const std::string& key) {
     if (key.empty()) return {};
     TSuperXalObject* value = FDicoTraduction ? FDicoTraduction->Find(key) : nullptr;
     if (!value) return Utf8ToWide(key);
-    if (!gTextReader) throw EXalError("no reader of translation values is installed");
-    std::u16string text = gTextReader(value);
+    const TTranslationTextFn reader = FoundationImports().TranslationText;
+    if (!reader) throw EXalError("no reader of translation values is installed");
+    std::u16string text = reader(value);
     if (!UseUTF7Encoding) return text;
     // UTF-7 is pure ASCII; anything wider cannot be part of it.
     std::string narrow;

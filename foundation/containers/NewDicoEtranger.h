@@ -66,6 +66,5 @@ std::string FindDicoFile(const TDicoEtrangerIndex* index, const std::string& mot
 TNewDicoEtranger* GetDicoEtranger();
 void SetDicoEtranger(TNewDicoEtranger* dico);
 
-// The translations are typed values of the data layer, which installs how their wide text is read.
-using TTranslationTextFn = std::u16string (*)(TSuperXalObject* value);
-void SetTranslationTextReader(TTranslationTextFn fn);
+// The translations are typed values of the data layer: their wide text is read through the
+// foundation's import table (TranslationText).

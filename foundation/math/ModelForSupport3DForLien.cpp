@@ -8,11 +8,9 @@ void TModelForSupport3DForLien::BindProperties(TPropertyBinder<TModelForSupport3
 
 namespace {
 TModelForSupport3DForLien* gDefault = nullptr;
-TCalqueHandlerQuery gHandlerQuery = nullptr;
 }  // namespace
 
 TModelForSupport3DForLien* GetDefaultLinkModel() { return gDefault; }
-void SetCalqueHandlerQuery(TCalqueHandlerQuery fn) { gHandlerQuery = fn; }
 
 void TModelForSupport3DForLien::SetModel(TSuperXalObject* obj) {
     if (obj == FModel) return;
@@ -25,7 +23,6 @@ void TModelForSupport3DForLien::SetModel(TSuperXalObject* obj) {
 void TModelForSupport3DForLien::XalLoaded() {
     TSuperXalObject::XalLoaded();
     if (ModelParDefaut) gDefault = this;
-    FHandler = (CalqueIM && gHandlerQuery) ? gHandlerQuery(CalqueIM) : nullptr;
 }
 
 void TModelForSupport3DForLien::ReleaseResources() {

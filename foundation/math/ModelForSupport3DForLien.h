@@ -1,6 +1,6 @@
 #pragma once
 // The data-described base of the models that draw links between two objects (threads,
-// ribbons). The render layer it draws into belongs to the 3D engine, bound when it exists.
+// ribbons). The render layer it draws into belongs to the 3D engine.
 
 #include "foundation/object/SuperXalObject.h"
 
@@ -11,8 +11,7 @@ public:
     void SetModel(TSuperXalObject* obj);
     TSuperXalObject* GetModel() const { return FModel; }
 
-    // A default model becomes the global default link model; the drawing handler is read
-    // from the layer.
+    // A default model becomes the global default link model.
     void XalLoaded() override;
     void ReleaseResources() override;
     // Pushes a link's vertices and indices into a render cache; the thread and ribbon models draw.
@@ -22,15 +21,8 @@ public:
     // The render layer (a TCalqueIMTerminal of the 3D engine).
     TSuperXalObject* CalqueIM = nullptr;
 
-    void* GetHandler() const { return FHandler; }
-
 private:
-    void* FHandler = nullptr;
     TSuperXalObject* FModel = nullptr;
 };
 
 TModelForSupport3DForLien* GetDefaultLinkModel();
-
-// Installed by the 3D engine: the drawing handler of a render layer.
-using TCalqueHandlerQuery = void* (*)(TSuperXalObject* calque);
-void SetCalqueHandlerQuery(TCalqueHandlerQuery fn);

@@ -8,6 +8,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "foundation/services/FoundationImports.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemInfo.h"
 #include "platform/UserStore.h"
@@ -47,7 +48,6 @@ THeapCensusSwitchFn gSwitch = &DefaultCensusSwitch;
 THeapStatsFn gStats = &DefaultHeapStats;
 TTrackedBlockWalker gWalker;
 TCensusInstanceSource gInstances;
-TCensusWriterFn gWriter = nullptr;
 
 int32_t Clamp32(int64_t v) {
     return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
@@ -91,7 +91,6 @@ void SetHeapCensusSwitchReader(THeapCensusSwitchFn fn) { gSwitch = fn ? fn : &De
 void SetHeapStatsSource(THeapStatsFn fn) { gStats = fn ? fn : &DefaultHeapStats; }
 void SetTrackedBlockWalker(TTrackedBlockWalker fn) { gWalker = std::move(fn); }
 void SetCensusInstanceSource(TCensusInstanceSource fn) { gInstances = std::move(fn); }
-void SetHeapCensusWriter(TCensusWriterFn fn) { gWriter = fn; }
 
 std::string HeapCensusTarget(const std::string& fileName) {
     const size_t cut = fileName.find_last_of("\\/:");
@@ -199,7 +198,7 @@ void THeapStatusAnalysor::TakeCensus(const std::string& fileName) {
 }
 
 void THeapStatusAnalysor::TakeModuleCensus(const std::string& moduleClassName) {
-    if (!gWriter) return;
+    if (!FoundationImports().HeapCensusWriter) return;
     THeapStatusAnalysor* a = Get();
     a->TakeCensus(a->ModuleCensusFileName(moduleClassName));
 }
@@ -211,10 +210,11 @@ bool THeapStatusAnalysor::WriteCensus(const std::string& fileName) {
     ++FCensusCount;
     CollectClassInfos();
     const std::string name = HeapCensusTarget(fileName);
-    if (!gWriter || name.empty()) return false;
+    const TCensusWriterFn writer = FoundationImports().HeapCensusWriter;
+    if (!writer || name.empty()) return false;
     const std::string folder = UsableCensusFolder();
     if (folder.empty()) return false;
-    return gWriter(folder + name, this, FClassInfos);
+    return writer(folder + name, this, FClassInfos);
 }
 
 std::string THeapStatusAnalysor::ArenaReport(int arena, int32_t& nb, int32_t& total) {
@@ -263,7 +263,7 @@ void THeapStatusAnalysor::CountChunks() {
     FNbChunk = FTotalChunk = FNbChunk_SuperXalObject = FTotalChunk_SuperXalObject = 0;
     const std::string rootReport = ArenaReport(1, FNbChunk_SuperXalObject, FTotalChunk_SuperXalObject);
     const std::string otherReport = ArenaReport(0, FNbChunk, FTotalChunk);
-    if (gWriter) {
+    if (FoundationImports().HeapCensusWriter) {
         const std::string folder = UsableCensusFolder();
         if (!folder.empty()) {
             platform::WriteWholeFile(folder + "HeapAnalysor_SuperXalObject.txt", rootReport);

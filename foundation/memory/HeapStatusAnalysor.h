@@ -82,10 +82,6 @@ void SetTrackedBlockWalker(TTrackedBlockWalker fn);
 // monitor's objects); none by default.
 using TCensusInstanceSource = std::function<void(const std::function<void(TSuperXalObject*)>& visit)>;
 void SetCensusInstanceSource(TCensusInstanceSource fn);
-// The QDL text writer: saves the analyser, the class infos (sorted) and an empty list.
-using TCensusWriterFn = bool (*)(const std::string& path, THeapStatusAnalysor* analysor,
-                                 const std::vector<TXalClassInfo*>& classInfos);
-void SetHeapCensusWriter(TCensusWriterFn fn);
 
 class THeapStatusAnalysor : public TSuperXalObjectSingleton {
     XAL_CLASS(THeapStatusAnalysor, TSuperXalObjectSingleton)

@@ -15,5 +15,9 @@ TImportSlots FoundationImportSlots() {
             {t, "SaveToQDLHook", i.SaveToQDLHook != nullptr},
             {t, "DicoSaveToQDLHook", i.DicoSaveToQDLHook != nullptr},
             {t, "AssertHook", i.AssertHook != nullptr},
-            {t, "AssertBreakHook", i.AssertBreakHook != nullptr}};
+            {t, "AssertBreakHook", i.AssertBreakHook != nullptr},
+            {t, "ProfileTurn", i.ProfileTurn != nullptr},
+            {t, "StreamCipher", i.StreamCipher != nullptr},
+            {t, "TranslationText", i.TranslationText != nullptr},
+            {t, "HeapCensusWriter", i.HeapCensusWriter != nullptr}};
 }

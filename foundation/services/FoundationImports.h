@@ -11,12 +11,17 @@
 // goes): every tool and test program makes its own database, and the game's comes up before
 // its import table is read.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/services/ImportTable.h"
 
 class TColBlock;
+class THeapStatusAnalysor;
 class TSuperXalObject;
+class TXalClassInfo;
 class TXalDico;
 
 // The name under which an object is registered in the database; empty when unnamed.
@@ -34,6 +39,16 @@ using TDicoSaveToQDLFn = TColBlock* (*)(TXalDico* dico, const std::string& name)
 // The handler chain asked first at a failed assertion: answering true lets the program go on
 // past it. `handled` comes in false.
 using TAssertHook = bool (*)(bool handled, const std::string& message);
+// The wide text of a translation, a typed value of the data language.
+using TTranslationTextFn = std::u16string (*)(TSuperXalObject* value);
+// Runs Blowfish keyed from the pass-phrase over `size` bytes in place.
+using TStreamCipherFn = void (*)(const std::string& passPhrase, bool encode, uint8_t* data, size_t size);
+// The task controller's turn number; false when there is no task controller.
+using TProfileTurnFn = bool (*)(int32_t& turn);
+// The QDL text writer of a heap census: saves the analyser, the class infos (sorted) and an
+// empty list at `path`.
+using TCensusWriterFn = bool (*)(const std::string& path, THeapStatusAnalysor* analysor,
+                                 const std::vector<TXalClassInfo*>& classInfos);
 
 struct TFoundationImports {
     // The database's three answers, each with the context it is called with (nil: no database).
@@ -50,6 +65,15 @@ struct TFoundationImports {
     // when breaking into a debugger is asked for (nil: nothing).
     TAssertHook AssertHook = nullptr;
     void (*AssertBreakHook)() = nullptr;
+    // The turn the profiles average over (nil: no turn, no per-turn average).
+    TProfileTurnFn ProfileTurn = nullptr;
+    // The memory streams' Blowfish, which lives with the data packs (nil: a stream refuses to
+    // be enciphered).
+    TStreamCipherFn StreamCipher = nullptr;
+    // The dictionaries' reader of their translations (nil: a translation found raises).
+    TTranslationTextFn TranslationText = nullptr;
+    // The heap census's writer (nil: no census file is written).
+    TCensusWriterFn HeapCensusWriter = nullptr;
 };
 
 TFoundationImports& FoundationImports();

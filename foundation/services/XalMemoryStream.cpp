@@ -8,9 +8,10 @@
 #include <new>
 #include <system_error>
 
+#include "foundation/services/FoundationImports.h"
+
 namespace {
 TStreamDeferredReleaseFn gDeferredRelease = nullptr;
-TStreamCipherFn gCipher = nullptr;
 }  // namespace
 
 TXalClassRef TXalMemoryStream::StaticClass() {
@@ -79,10 +80,11 @@ void TXalMemoryStream::SaveToFileForce(const std::string& fileName) const {
 }
 
 void TXalMemoryStream::RunCipher(const std::string& passPhrase, bool encode) {
-    if (!gCipher) throw EStreamError("no Blowfish cipher installed: the stream cannot be enciphered");
+    const TStreamCipherFn cipher = FoundationImports().StreamCipher;
+    if (!cipher) throw EStreamError("no Blowfish cipher installed: the stream cannot be enciphered");
     SetPosition(0);
     // The cipher codes a block onto itself, so no copy of the bytes is made.
-    gCipher(passPhrase, encode, Memory(), size_t(GetSize()));
+    cipher(passPhrase, encode, Memory(), size_t(GetSize()));
 }
 
 void TXalMemoryStream::EncryptBlowfish(const std::string& passPhrase) { RunCipher(passPhrase, true); }
@@ -93,4 +95,3 @@ void XalFree(TXalMemoryStream* stream) {
 }
 
 void SetMemoryStreamDeferredReleaseHook(TStreamDeferredReleaseFn fn) { gDeferredRelease = fn; }
-void SetMemoryStreamCipher(TStreamCipherFn fn) { gCipher = fn; }

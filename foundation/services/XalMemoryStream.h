@@ -43,7 +43,7 @@ public:
 
     // Enciphers the bytes in place with Blowfish keyed from the pass-phrase, as one run from
     // the first byte; the size stays and the position goes to 0. EStreamError until the
-    // data-pack layer installs its cipher (InstallBlowfishStreamCipher).
+    // cipher of the data packs is in the foundation's import table (StreamCipher).
     void EncryptBlowfish(const std::string& passPhrase);
     void DecryptBlowfish(const std::string& passPhrase);
 
@@ -64,8 +64,3 @@ void XalFree(TXalMemoryStream* stream);
 // The collector that takes streams released in deferred mode.
 using TStreamDeferredReleaseFn = void (*)(IIXalUnknown* stream);
 void SetMemoryStreamDeferredReleaseHook(TStreamDeferredReleaseFn fn);
-
-// Runs Blowfish over `size` bytes in place. The cipher lives above the foundation, so the
-// data-pack layer installs it here.
-using TStreamCipherFn = void (*)(const std::string& passPhrase, bool encode, uint8_t* data, size_t size);
-void SetMemoryStreamCipher(TStreamCipherFn fn);

@@ -5,6 +5,7 @@
 
 #include "foundation/containers/XalAnneau.h"
 #include "foundation/services/ListProfile.h"
+#include "foundation/services/FoundationImports.h"
 #include "foundation/services/ProfileAnalysor.h"
 #include "foundation/services/XalProfileCategorie.h"
 #include "foundation/text/XalUtils.h"
@@ -14,7 +15,6 @@ namespace {
 // The program's cycle counter unless a test installs its own.
 TProfileCounterFn gCounter = &ReadCycleCounterInt;
 double gTicksPerMicrosecond = 0;  // 0: the cycle counter's own rate
-TProfileTurnFn gTurnSource = nullptr;
 }  // namespace
 
 void SetProfileCounter(TProfileCounterFn fn, double ticksPerMicrosecond) {
@@ -31,7 +31,6 @@ double ProfileTicksPerMicrosecond() {
     return gTicksPerMicrosecond > 0 ? gTicksPerMicrosecond : CycleTicksPerMicrosecond();
 }
 float ProfileCyclesToMs(int64_t ticks) { return float(double(ticks) / (ProfileTicksPerMicrosecond() * 1000.0)); }
-void SetProfileTurnSource(TProfileTurnFn fn) { gTurnSource = fn; }
 
 // ---- global lists ----
 namespace {
@@ -149,7 +148,8 @@ void TXalProfile::EndTour() {
 
 float TXalProfile::GetDureeMoyenneParTourEnMs() const {
     int32_t turn = 0;
-    if (!gTurnSource || !gTurnSource(turn) || turn == 0) return -1;
+    const TProfileTurnFn turnSource = FoundationImports().ProfileTurn;
+    if (!turnSource || !turnSource(turn) || turn == 0) return -1;
     return FTotalDureeTourEnMs / float(turn);
 }
 

@@ -20,10 +20,8 @@ int64_t ProfileReadCounter();
 double ProfileTicksPerMicrosecond();
 float ProfileCyclesToMs(int64_t ticks);
 
-// ---- the task controller's turn number, read by DureeMoyenneParTourEnMs ----
-// Answers false when there is no task controller.
-using TProfileTurnFn = bool (*)(int32_t& turn);
-void SetProfileTurnSource(TProfileTurnFn fn);
+// The task controller's turn number, read by DureeMoyenneParTourEnMs, comes through
+// FoundationImports().ProfileTurn.
 
 class TXalProfile;
 class TListProfile;

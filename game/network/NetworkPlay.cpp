@@ -44,7 +44,6 @@
 #include "units/camps/Camp2.h"
 #include "units/records/SaveKardun.h"
 #include "world/WorldContext.h"
-#include "world/WorldImports.h"
 #include "world/floors/PlancherGameWorld.h"
 #include "world/mobiles/MobilePositionGeneric.h"
 #include "world/units/Camp.h"
@@ -74,6 +73,8 @@ TGameNetApplicationManager* ActiveManager() {
     return a && a->IsActive() ? a->GetManager() : nullptr;
 }
 
+}  // namespace
+
 uint32_t SessionLocalPlayerId() {
     TGameNetApplicationManager* m = SessionContext().Manager;
     TPlayer* p = m && m->IsStarted() ? m->GetLocalPlayer() : nullptr;
@@ -85,6 +86,8 @@ bool IsSessionPlayer(int64_t id) {
     TCarteInfo* carte = params ? params->GetCurrentCarte() : nullptr;
     return carte && id > 0 && id <= int64_t(UINT32_MAX) && carte->FindPlayer(uint32_t(id));
 }
+
+namespace {
 
 int32_t ConfiguredPort() {
     TXalCluster_ReseauBase* base = TXalCluster_ReseauBase::Global();
@@ -474,6 +477,8 @@ private:
     int32_t FWaited = 0;
 };
 
+}  // namespace
+
 void OnPeerGone(const std::string& line, bool sessionEnded, bool failed) {
     // Said where the match's messages to every player are.
     GameModeServices().SendEffetQDLToAll(MessageToAllQDLText(line));
@@ -492,6 +497,8 @@ void OnPeerGone(const std::string& line, bool sessionEnded, bool failed) {
     }
     XalNew<TLeaveEndedSessionTask>(CalqueReseau(), line, failed)->ScheduleNext();
 }
+
+namespace {
 
 bool CreateCampUnit(TPlayerInfo* local) {
     TQDLDatabase* db = TQDLDatabase::Global();
@@ -676,68 +683,52 @@ int32_t SessionOtherPlayers() {
     return others;
 }
 
-void InstallNetworkPlayImports() {
-    TSessionImports& s = SessionImports();
-    // A network action that failed (no answer, the host gone) ends the match start-up: the
-    // loop goes back to the menus, where the player chooses again.
-    s.BackToMenus = [](const std::string& why) {
-        SendDebugMessage(why + " : back to the menus");
-        if (TXalCluster_InAndOutGame* loop = TXalCluster_InAndOutGame::Global()) loop->QuitToMenu();
+void NetworkPlayBackToMenus(const std::string& why) {
+    SendDebugMessage(why + " : back to the menus");
+    if (TXalCluster_InAndOutGame* loop = TXalCluster_InAndOutGame::Global()) loop->QuitToMenu();
+}
+
+void FillNetworkParamHooks(TParamJeuReseau* params) {
+    params->LocalPlayerId = &SessionLocalPlayerId;
+    // Only the local camp's view refreshes what its player sees of the units under the fog.
+    params->OnLocalCampSet = [](TCamp* camp) { camp->InstallVisionHandler(XalNew<TFogOfWarQuadTreeEventHandler>()); };
+}
+
+void FillNetworkContentHooks(TSessionContentManager* content) {
+    content->ReplayLayer = CalqueDivers();
+    // Before its first turn the host's map objects may not stand yet.
+    content->GameStateReady = [] {
+        const TXalCluster_InAndOutGame* loop = TXalCluster_InAndOutGame::Global();
+        return loop && loop->MatchBegun();
     };
-    s.FillParamHooks = [](TParamJeuReseau* params) {
-        params->LocalPlayerId = &SessionLocalPlayerId;
-        // Only the local camp's view refreshes what its player sees of the units under the fog.
-        params->OnLocalCampSet = [](TCamp* camp) { camp->InstallVisionHandler(XalNew<TFogOfWarQuadTreeEventHandler>()); };
+    content->SnapshotRecords = [] {
+        TSaveKardun* saver = GetSaveKardun();
+        return saver ? saver->SnapshotMapObjects() : std::vector<TSuperXalObject*>{};
     };
-    s.PeerGone = &OnPeerGone;
-    // The game state carries the host's map objects (decors and markers) as they stand when a
-    // joiner asks; its units come as copies through the messages.
-    s.FillContentHooks = [](TSessionContentManager* content) {
-        content->ReplayLayer = CalqueDivers();
-        // Before its first turn the host's map objects may not stand yet.
-        content->GameStateReady = [] {
-            const TXalCluster_InAndOutGame* loop = TXalCluster_InAndOutGame::Global();
-            return loop && loop->MatchBegun();
-        };
-        content->SnapshotRecords = [] {
-            TSaveKardun* saver = GetSaveKardun();
-            return saver ? saver->SnapshotMapObjects() : std::vector<TSuperXalObject*>{};
-        };
+}
+
+void FillNetworkActionHooks(TReseauActionContext& c) {
+    c.RestoreRecords = [](const std::vector<TSuperXalObject*>& records) {
+        TGameNetApplicationManager* m = SessionContext().Manager;
+        RestoreGameStateRecords(records, m && m->IsHost(), int64_t(SessionLocalPlayerId()));
     };
-    s.FillActionHooks = [](TReseauActionContext& c) {
-        c.RestoreRecords = [](const std::vector<TSuperXalObject*>& records) {
-            TGameNetApplicationManager* m = SessionContext().Manager;
-            RestoreGameStateRecords(records, m && m->IsHost(), int64_t(SessionLocalPlayerId()));
-        };
-        c.CreateCampUnit = &CreateCampUnit;
-        // On a screen a wait keeps its window drawn and answering.
-        if (WindowsAnswered()) {
-            auto window = std::make_shared<TWaitWindow>();
-            c.Waiting = [window](const std::string& what) {
-                return window->Step(what, TReseauActionContext::kWaitStepMs);
-            };
-            c.WaitDone = [window] { window->Done(); };
-        }
-    };
+    c.CreateCampUnit = &CreateCampUnit;
+    // On a screen a wait keeps its window drawn and answering.
+    if (WindowsAnswered()) {
+        auto window = std::make_shared<TWaitWindow>();
+        c.Waiting = [window](const std::string& what) { return window->Step(what, TReseauActionContext::kWaitStepMs); };
+        c.WaitDone = [window] { window->Done(); };
+    }
+}
+
+void StartNetworkPlayServices() {
     UnitsContext().SubmitPositionFacet = &SubmitPositionFacet();
-    TWorldImports& w = WorldImports();
-    w.LocalPlayerId = &SessionLocalPlayerId;
-    w.IsSessionPlayer = &IsSessionPlayer;
     ShellWindowHooks().ChooseIdentity = &ChooseNetworkIdentity;
     AnswerLauncherForms(CommandLineNetworkPlay());
 }
 
-void UninstallNetworkPlayImports() {
-    TSessionImports& s = SessionImports();
-    s.BackToMenus = nullptr;
-    s.PeerGone = nullptr;
-    s.FillParamHooks = nullptr;
-    s.FillContentHooks = nullptr;
-    s.FillActionHooks = nullptr;
+void StopNetworkPlayServices() {
     if (UnitsContext().SubmitPositionFacet == &SubmitPositionFacet()) UnitsContext().SubmitPositionFacet = nullptr;
-    TWorldImports& w = WorldImports();
-    w.LocalPlayerId = nullptr;
-    w.IsSessionPlayer = nullptr;
     ShellWindowHooks().ChooseIdentity = nullptr;
     // The start-up's network modules the launcher made.
     if (TXalCluster_ReseauAfterGameWorld* m = TXalCluster_ReseauAfterGameWorld::Global()) XalFree(m);

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+class TParamJeuReseau;
+class TSessionContentManager;
+struct TReseauActionContext;
+
 // "-Host" hosts a session on the network configuration's port (2302), "-Host=PORT" on that port;
 // "-RemoteHost=HOST:PORT" joins the session hosted there, "-RemoteHost=HOST" on the
 // configuration's port. Headless, the start window takes the
@@ -50,5 +54,21 @@ int32_t SessionOtherPlayers();
 // started yet, with its session's map (the joiner's comes from the host); false when none.
 bool NetworkGameChosen(std::string& map);
 
-void InstallNetworkPlayImports();
-void UninstallNetworkPlayImports();
+// The game's answers to the session and the world, which the import list fills in: the local
+// player's identifier (0 outside a session), whether an identifier is a player of the session's
+// map; a failed network action goes back to the menus; a peer gone (its line said to every
+// player; a session ended leaves it, or, with -MatchTurns, plays the match on); the hooks of
+// the session's parameters, its game-state content (the host's map objects as they stand when
+// a joiner asks; its units come as copies through the messages) and its network actions.
+uint32_t SessionLocalPlayerId();
+bool IsSessionPlayer(int64_t id);
+void NetworkPlayBackToMenus(const std::string& why);
+void OnPeerGone(const std::string& line, bool sessionEnded, bool failed);
+void FillNetworkParamHooks(TParamJeuReseau* params);
+void FillNetworkContentHooks(TSessionContentManager* content);
+void FillNetworkActionHooks(TReseauActionContext& c);
+// The game's own network services: the units' position facet, the identity window, the
+// launcher's forms answered from the command line; stopping frees the network start-up modules
+// the launcher made.
+void StartNetworkPlayServices();
+void StopNetworkPlayServices();

@@ -80,23 +80,19 @@ std::string DigestName(const TSuperXalObject* o) {
 }
 }  // namespace
 
-void InstallSavedGameImports() {
-    TSessionImports& s = SessionImports();
-    s.MapToSave = [] { return MapToPlay(); };
-    s.MatchClockToSave = [](int32_t& turn, double& seconds) {
-        const TXalCluster_InAndOutGame* game = TXalCluster_InAndOutGame::Global();
-        return game && game->GetMatchClock(turn, seconds);
-    };
-    s.IsInstalledMap = [](const std::string& map) { return !InstalledMapName(map).empty(); };
+bool IsInstalledMapName(const std::string& map) { return !InstalledMapName(map).empty(); }
+
+bool MatchClockToSave(int32_t& turn, double& seconds) {
+    const TXalCluster_InAndOutGame* game = TXalCluster_InAndOutGame::Global();
+    return game && game->GetMatchClock(turn, seconds);
+}
+
+void InstallSavedGameHooks() {
     TXalCluster_InAndOutGame::SaveIndex() = &LookUpSave;
     KeyCommandHooks().LoadSavedGame = &LoadSaveFromKey;
 }
 
-void UninstallSavedGameImports() {
-    TSessionImports& s = SessionImports();
-    s.MapToSave = nullptr;
-    s.MatchClockToSave = nullptr;
-    s.IsInstalledMap = nullptr;
+void UninstallSavedGameHooks() {
     TXalCluster_InAndOutGame::SaveIndex() = nullptr;
     KeyCommandHooks().LoadSavedGame = nullptr;
 }

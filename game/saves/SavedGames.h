@@ -7,8 +7,13 @@
 #include <string>
 #include <vector>
 
-void InstallSavedGameImports();
-void UninstallSavedGameImports();
+// Whether a map is installed (the saves' answer).
+bool IsInstalledMapName(const std::string& map);
+// The turn and seconds of the match being played, for its save (false outside a match).
+bool MatchClockToSave(int32_t& turn, double& seconds);
+// The save index and the quick-load key.
+void InstallSavedGameHooks();
+void UninstallSavedGameHooks();
 
 // One line a live unit of a unit type, sorted: identifier, type, camp, place, heading, hit points and names.
 // Two digests of the same world compare equal line for line.

@@ -1,9 +1,12 @@
 #include "game/startup/LibraryImports.h"
 
+#include <array>
 #include <cstring>
 
 #include "app/modules/ModuleSteps.h"
 #include "app/settings/XalAssertHandler.h"
+#include "app/tasks/TaskControler.h"
+#include "app/tasks/UltraRapideTaskControler.h"
 #include "editor/form/TournamentEditor.h"
 #include "effects/EffectsImports.h"
 #include "effects/context/EffetContextParamKardun.h"
@@ -13,6 +16,7 @@
 #include "game/camera/GameCameraEnvironment.h"
 #include "game/camera/KeyCommandCamera.h"
 #include "game/match/GameModeServices.h"
+#include "game/match/MatchFolders.h"
 #include "game/modules/XalCluster_InAndOutGame.h"
 #include "game/modules/XalCluster_LoadObjets3D.h"
 #include "game/network/NetworkPlay.h"
@@ -21,6 +25,11 @@
 #include "game/shell/GameShellServices.h"
 #include "game/shell/ResourceListGenerator.h"
 #include "game/startup/EffectsGameServices.h"
+#include "qdl/QDLImports.h"
+#include "qdl/save/QDLDatabase_Save.h"
+#include "qdl/loading/DicoEtrangerLoader.h"
+#include "qdl/packs/Cipher_Blowfish.h"
+#include "render/core/textures/TextureResources.h"
 #include "render/scene/RenderSceneImports.h"
 #include "render/world/RenderWorldImports.h"
 #include "render/world/decals/GraphicCaracNewDecal.h"
@@ -32,10 +41,12 @@
 #include "session/net/GameNetDefinitions.h"
 #include "session/net/SessionEffects.h"
 #include "sound/SoundContext.h"
+#include "sound/controler/SoundControler.h"
 #include "sound/device/DirectSound.h"
 #include "ui/UiContext.h"
 #include "ui/keys/XalKey_For_UnitCreation.h"
 #include "ui/pick/TourInfoPick.h"
+#include "ui/selection/SelectionKeyCommands.h"
 #include "ui/selection/SelectionServices.h"
 #include "ui/text/GraphicCaracTextBox.h"
 #include "units/UnitsContext.h"
@@ -43,11 +54,14 @@
 #include "units/UnitsImports.h"
 #include "units/ai/DecisionOutput.h"
 #include "units/anim/lift/AnimStateMachineAscenseur.h"
+#include "units/anim/requests/AnimStateRequestor.h"
 #include "units/combat/CombatServices.h"
 #include "units/decors/MapObjectEditing.h"
 #include "units/markers/ClickEffects.h"
+#include "units/markers/UnitBaliseWarrior.h"
 #include "units/records/SaveKardun.h"
 #include "units/usine/UsineDFM.h"
+#include "units/warps/Warp.h"
 #include "world/WorldImports.h"
 #include "world/mobiles/MobilePosition.h"
 
@@ -60,9 +74,7 @@ struct TWaitingImport {
     const char* Why;
 };
 
-constexpr TWaitingImport kWaiting[] = {
-    {"TEffectsImports.Sound", 11, "the sound start-up row makes the controller, which offers itself"},
-};
+constexpr std::array<TWaitingImport, 0> kWaiting{};
 
 const TWaitingImport* WaitingEntry(const std::string& name) {
     for (const TWaitingImport& w : kWaiting)
@@ -101,7 +113,7 @@ TSuperXalObject* BuildDecalTextureAnimationFromModel(TSuperXalObject* model, con
 
 TImportSlots AllSlots() {
     TImportSlots all;
-    for (TImportSlots part : {FoundationImportSlots(), RenderSceneImportSlots(), WorldImportSlots(), EffectsImportSlots(),
+    for (TImportSlots part : {FoundationImportSlots(), QDLImportSlots(), RenderSceneImportSlots(), WorldImportSlots(), EffectsImportSlots(),
                               RenderWorldImportSlots(), UnitsImportSlots(), UiImportSlots(), SoundImportSlots(),
                               SessionImportSlots(), EditorImportSlots()})
         all.insert(all.end(), part.begin(), part.end());
@@ -153,6 +165,17 @@ void InstallLibraryImports() {
     // 1: the engine base's assertion chain and its break (the database serves its own slots).
     FoundationImports().AssertHook = &RunAssertHandlers;
     FoundationImports().AssertBreakHook = &BreakAtAssertWhenAsked;
+    // The data packs' Blowfish for the memory streams, the task controller's turn for the
+    // profiles.
+    FoundationImports().StreamCipher = &BlowfishStreamCipher;
+    FoundationImports().ProfileTurn = &TaskControlerTurn;
+    FoundationImports().TranslationText = &TranslationTextOfValue;
+    // 2: the data language's text writer writes the heap census (while a writer lives).
+    FoundationImports().HeapCensusWriter = &WriteHeapCensusAsQDLText;
+    // 2: the data language's texture resources load through the texture dictionary, and the
+    // ultra-rapid tasks run between file reads.
+    QDLImports().TextureRessource = TextureRessourceHandlers();
+    QDLImports().UltraRapidTasks = &RunUltraRapidTasksBetweenFileReads;
     // 5: the cameras
     TRenderSceneImports& scene = RenderSceneImports();
     scene.CameraEnvironment = &GameCameraEnvironment();
@@ -163,7 +186,8 @@ void InstallLibraryImports() {
     FillCameraKeyCommandHooks();
     // 7: the game world
     TWorldImports& world = WorldImports();
-    InstallEffetContextParamKardun();
+    // A unit marker's effect context is the game's.
+    world.EffetContextParamFactory = &CreateEffetContextParamKardun;
     world.CurrentTerrainBoxTree = &CurrentTerrainBoxTree;
     world.LaunchMarkerEffect = &LaunchClickMarkerEffect;
     world.LaunchOrderEffect = &LaunchUnitOrderEffect;
@@ -178,8 +202,21 @@ void InstallLibraryImports() {
     EffectsImports().SendEffet = &SessionSendEffet;
     EffectsImports().SendEffetToAll = &SendEffetToAllPlayers;
     EffectsImports().PlayerCamp = &SessionPlayerCamp;
-    InstallSavedGameImports();
-    InstallNetworkPlayImports();
+    // The saves ask for the map being played and which maps are installed.
+    SessionImports().MapToSave = [] { return MapToPlay(); };
+    SessionImports().IsInstalledMap = &IsInstalledMapName;
+    SessionImports().MatchClockToSave = &MatchClockToSave;
+    InstallSavedGameHooks();
+    // A network action that failed (no answer, the host gone) ends the match start-up: the loop
+    // goes back to the menus, where the player chooses again.
+    SessionImports().BackToMenus = &NetworkPlayBackToMenus;
+    SessionImports().FillParamHooks = &FillNetworkParamHooks;
+    SessionImports().PeerGone = &OnPeerGone;
+    SessionImports().FillContentHooks = &FillNetworkContentHooks;
+    SessionImports().FillActionHooks = &FillNetworkActionHooks;
+    world.LocalPlayerId = &SessionLocalPlayerId;
+    world.IsSessionPlayer = &IsSessionPlayer;
+    StartNetworkPlayServices();
     // 13: the editor's Réseau tab over the session, and its layers asked by the session's
     // marker helpers (every layer shows while the editor has no window).
     InstallTournamentEditorNetwork();
@@ -203,11 +240,32 @@ void InstallLibraryImports() {
     // 3: the shell ends a match that its script ends
     EffectsImports().Shell = &GameShellServices();
     InstallResourceGeneration();
-    // 9: the units
-    InstallCombatImports();
-    InstallUnitsImports();
-    // 10: the selection's answers on top of the units' (the effects' group hooks, the keys').
-    InstallSelectionImports();
+    // 9: the units: the fight rules' hit points, the objects killed with a unit, its named
+    // values, sentinel mode, warp, shots and enchantments; the order blocks' and the minimap's
+    // questions.
+    TEffectsImports& effects = EffectsImports();
+    effects.UnitHitPointsRatio = &HitPointsRatio;
+    effects.TargetParam.SetHitPoints = &SetHitPoints;
+    effects.ValueServices = &CombatValueServices();
+    effects.AddObjectKilledWithUnit = &AddObjectKilledWithUnit;
+    effects.AdditionalPropertyList = &UnitAdditionalPropertyList;
+    effects.TargetParam.SetSentinelle = &SetUnitSentinelle;
+    effects.TargetParam.AddInWarpOf = &AddUnitInWarpOf;
+    effects.TargetParam.HasWarp = &UnitHasWarp;
+    effects.TargetParam.RequestShootPosition = &AnimRequestShootPosition;
+    effects.TargetParam.RequestShootEnnemy = &AnimRequestShootEnnemy;
+    // The order that asks it plays an enchantment: at once, on the first machine.
+    effects.Misc.RequestAnimAction = &AnimRequestEnchantement;
+    world.OrderParamServices = &UnitsOrderParamServices();
+    RenderWorldImports().MinimapUnitInfo = &UnitsMinimapUnitInfo();
+    // 10: the selection's and the input's answers to the conditions, over the units'; the
+    // effects' group and selection hooks, the keys'.
+    effects.ConditionServices = &UiConditionServices();
+    effects.Misc.FillSelectionGroup = &FillSelectionGroupFromEffects;
+    effects.Misc.SelectUnits = &SelectUnitsFromEffects;
+    FillSelectionKeyCommandHooks();
+    // 11: the sound controller while one lives.
+    effects.Sound = [] { return static_cast<IISoundControler*>(TSoundControler::Global()); };
     // The interface's own table: the editor's windows for input scripts, the minimap's pick
     // (the camera's description of the view is filled with the camera's keys above).
     UiImports().FormsForInputScript = &EditorFormsForInputScript;
@@ -232,8 +290,11 @@ void InstallLibraryImports() {
 void UninstallLibraryImports() {
     FoundationImports().AssertHook = nullptr;
     FoundationImports().AssertBreakHook = nullptr;
-    // What this file filled goes; the effect context factory stays, as the effects library's
-    // class registration installs it too.
+    FoundationImports().StreamCipher = nullptr;
+    FoundationImports().ProfileTurn = nullptr;
+    FoundationImports().TranslationText = nullptr;
+    QDLImports() = TQDLImports{};
+    FoundationImports().HeapCensusWriter = nullptr;
     TRenderSceneImports& scene = RenderSceneImports();
     scene.CameraEnvironment = nullptr;
     scene.RegisterCameraInput = nullptr;
@@ -247,13 +308,26 @@ void UninstallLibraryImports() {
     world.LaunchOrderEffect = nullptr;
     world.AscenseurMachineFactory = nullptr;
     world.ClickEffetLauncher = nullptr;
+    world.EffetContextParamFactory = nullptr;
+    world.OrderParamServices = nullptr;
+    RenderWorldImports().MinimapUnitInfo = nullptr;
     if (EffectsImports().GameMode == &GameModeServices()) EffectsImports().GameMode = nullptr;
     EffectsImports().IsNetworkGame = nullptr;
     EffectsImports().SendEffet = nullptr;
     EffectsImports().SendEffetToAll = nullptr;
     EffectsImports().PlayerCamp = nullptr;
-    UninstallSavedGameImports();
-    UninstallNetworkPlayImports();
+    SessionImports().MapToSave = nullptr;
+    SessionImports().IsInstalledMap = nullptr;
+    SessionImports().MatchClockToSave = nullptr;
+    UninstallSavedGameHooks();
+    SessionImports().BackToMenus = nullptr;
+    SessionImports().FillParamHooks = nullptr;
+    SessionImports().PeerGone = nullptr;
+    SessionImports().FillContentHooks = nullptr;
+    SessionImports().FillActionHooks = nullptr;
+    world.LocalPlayerId = nullptr;
+    world.IsSessionPlayer = nullptr;
+    StopNetworkPlayServices();
     UninstallTournamentEditorNetwork();
     SessionImports().EditorLayerShown = nullptr;
     SessionImports().OwnerMessagesDone = nullptr;
@@ -266,9 +340,23 @@ void UninstallLibraryImports() {
     if (EffectsImports().Ambient == &GameAmbientCreatureServices()) EffectsImports().Ambient = nullptr;
     if (EffectsImports().Shell == &GameShellServices()) EffectsImports().Shell = nullptr;
     UninstallResourceGeneration();
-    UninstallSelectionImports();
-    UninstallCombatImports();
-    UninstallUnitsImports();
+    TEffectsImports& effects = EffectsImports();
+    effects.UnitHitPointsRatio = nullptr;
+    effects.TargetParam.SetHitPoints = nullptr;
+    effects.ValueServices = nullptr;
+    effects.AddObjectKilledWithUnit = nullptr;
+    effects.AdditionalPropertyList = nullptr;
+    effects.TargetParam.SetSentinelle = nullptr;
+    effects.TargetParam.AddInWarpOf = nullptr;
+    effects.TargetParam.HasWarp = nullptr;
+    effects.TargetParam.RequestShootPosition = nullptr;
+    effects.TargetParam.RequestShootEnnemy = nullptr;
+    effects.Misc.RequestAnimAction = nullptr;
+    effects.ConditionServices = nullptr;
+    effects.Misc.FillSelectionGroup = nullptr;
+    effects.Misc.SelectUnits = nullptr;
+    ClearSelectionKeyCommandHooks();
+    effects.Sound = nullptr;
     UnitsImports() = TUnitsImports{};
     UiImports().FormsForInputScript = nullptr;
     UiImports().PickOnDynamicLandPosition = nullptr;

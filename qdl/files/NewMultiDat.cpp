@@ -5,6 +5,7 @@
 #include "foundation/text/NewStringList.h"
 #include "foundation/text/TextCase.h"
 #include "platform/FileSystem.h"
+#include "qdl/QDLImports.h"
 #include "qdl/files/DataFatComponent.h"
 #include "qdl/files/VirtualFileStream.h"
 
@@ -16,7 +17,6 @@ TNewMultiDat* gMultiDat = nullptr;
 TNewMultiDat::TGeneratedNameFn gGeneratedName = nullptr;
 TNewMultiDat::TPackLoaderListFn gPackLoaderList = nullptr;
 TNewMultiDat::TOpenObserverFn gOpenObserver = nullptr;
-TNewMultiDat::TUltraRapidTasksFn gUltraRapid = nullptr;
 bool gInUltraRapid = false;
 
 constexpr std::string_view kLoaderSkipped[] = {"\\CVS\\", "\\BAK\\", "\\BAK2\\", "\\BAK3\\",
@@ -61,7 +61,6 @@ void TNewMultiDat::ReleaseResources() {
 void TNewMultiDat::SetGeneratedNameHook(TGeneratedNameFn fn) { gGeneratedName = fn; }
 void TNewMultiDat::SetPackLoaderListHook(TPackLoaderListFn fn) { gPackLoaderList = fn; }
 void TNewMultiDat::SetOpenObserver(TOpenObserverFn fn) { gOpenObserver = fn; }
-void TNewMultiDat::SetUltraRapidTasks(TUltraRapidTasksFn fn) { gUltraRapid = fn; }
 
 void TNewMultiDat::AddSource(TSuperDataFatComponent* source) {
     if (source) FSources->Add(source);
@@ -168,10 +167,12 @@ TXalMemoryStream* TNewMultiDat::OpenFileFrom(std::string_view name, TSuperDataFa
     TXalMemoryStream* stream = source->OpenStream(name, info);
     if (!stream) throw EDataFileNotFound(std::string(name), "its source gave nothing");
     if (gOpenObserver) gOpenObserver(name, stream->GetSize(), source);
-    if (gUltraRapid && !gInUltraRapid) {
+    // Run once after each open, never from inside itself (keeps sound and cursor alive during
+    // long loads).
+    if (const auto ultraRapid = QDLImports().UltraRapidTasks; ultraRapid && !gInUltraRapid) {
         gInUltraRapid = true;
         try {
-            gUltraRapid();
+            ultraRapid();
         } catch (...) {
             gInUltraRapid = false;
             XalFree(stream);

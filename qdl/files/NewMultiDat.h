@@ -80,10 +80,6 @@ public:
     // Told of every file opened (the resource pre-loader listens).
     using TOpenObserverFn = void (*)(std::string_view name, int64_t size, TSuperDataFatComponent* source);
     static void SetOpenObserver(TOpenObserverFn fn);
-    // Run once after each open, never from inside itself (keeps sound and cursor alive
-    // during long loads).
-    using TUltraRapidTasksFn = void (*)();
-    static void SetUltraRapidTasks(TUltraRapidTasksFn fn);
 
 private:
     uint8_t FDataPackMode = 0;

@@ -13,21 +13,18 @@ TSuperXalObject* LoadAndFind(const std::string& file, const char* fullName) {
     TQDLDatabase* db = TQDLDatabase::Global();
     return db ? db->FindObject(fullName) : nullptr;
 }
+}  // namespace
 
-std::u16string TranslationText(TSuperXalObject* value) {
+std::u16string TranslationTextOfValue(TSuperXalObject* value) {
     auto* typed = dynamic_cast<TXALBBase*>(value);
     return typed ? Utf8ToWide(typed->GetAsWideString()) : std::u16string();
 }
-}  // namespace
-
-void InstallTranslationTextReader() { SetTranslationTextReader(&TranslationText); }
 
 TDicoEtrangerIndex* LoadDicoEtrangerIndex(const std::string& file) {
     return dynamic_cast<TDicoEtrangerIndex*>(LoadAndFind(file, "I18N/DicoEtrangerIndex"));
 }
 
 TNewDicoEtranger* LoadDicoEtranger(const std::string& file) {
-    InstallTranslationTextReader();
     return dynamic_cast<TNewDicoEtranger*>(LoadAndFind(file, "I18N/DicoEtranger"));
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 class TDicoEtrangerIndex;
+class TSuperXalObject;
 class TNewDicoEtranger;
 
 // Loads the file into "I18N" and answers "I18N/DicoEtrangerIndex"; nil when the file does not
@@ -18,5 +19,6 @@ std::string DicoFileBesideIndex(const std::string& indexFile, const std::string&
 // The whole start-up: the index, the entry for the two languages, its dictionary, which
 // becomes the global one. Nil (and no global dictionary) when no entry has the pair.
 TNewDicoEtranger* LoadForeignLanguage(const std::string& indexFile, const std::string& mother, const std::string& local);
-// Lets the dictionaries read the wide text of the data language's typed values.
-void InstallTranslationTextReader();
+// The wide text of a translation, a typed value of the data language (empty for anything
+// else): the dictionaries' reader.
+std::u16string TranslationTextOfValue(TSuperXalObject* value);

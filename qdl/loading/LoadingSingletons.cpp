@@ -35,7 +35,6 @@ void CreateLoadingSingletons() {
     TXalFileLoaderQDL_DependencyQDL::Global();
     TXalFileLoaderBMP::Global();
     if (!TSuperVargantsRessourcePreCharger::Global()) XalNew<TSuperVargantsRessourcePreCharger>();
-    InstallTranslationTextReader();
     // The text writer, whose saves name shared objects through the binary side's manager.
     CreateQDLTextSaveSingletons();
     TQDLDatabase_Save::Global()->SetBinaryForms(&QDLSaveBinaryForms());

@@ -1,7 +1,5 @@
 #include "qdl/loading/XalRessource.h"
 
-#include <map>
-
 #include "foundation/containers/XalFastBitmap.h"
 #include "foundation/memory/XalGC.h"
 #include "foundation/object/XalException.h"
@@ -9,6 +7,7 @@
 #include "foundation/services/XalMemoryStream.h"
 #include "foundation/text/TextCase.h"
 #include "foundation/text/XalUtils.h"
+#include "qdl/QDLImports.h"
 #include "qdl/files/DataFatComponent.h"
 #include "qdl/files/NewMultiDat.h"
 #include "qdl/loading/XalFileLoaderBMP.h"
@@ -22,13 +21,6 @@ XAL_IMPLEMENT_CLASS(TRessourceList)
 XAL_IMPLEMENT_CLASS(TXalRessourceHooked)
 XAL_IMPLEMENT_CLASS(TXalRessourceTexture)
 XAL_IMPLEMENT_CLASS(TXalRessourceBitmap)
-
-namespace {
-std::map<std::string, TRessourceHandlers>& Handlers() {
-    static std::map<std::string, TRessourceHandlers> handlers;
-    return handlers;
-}
-}  // namespace
 
 // ---- the resource ----
 void TXalRessource::SetPath(const std::string& path) {
@@ -100,14 +92,10 @@ void TRessourceList::LoadAll() {
 }
 
 // ---- handlers of later subsystems ----
-void SetRessourceHandlers(const std::string& kind, const TRessourceHandlers& handlers) {
-    if (!handlers.Load && !handlers.PreLoad) Handlers().erase(kind);
-    else Handlers()[kind] = handlers;
-}
-
 const TRessourceHandlers* FindRessourceHandlers(const std::string& kind) {
-    auto it = Handlers().find(kind);
-    return it == Handlers().end() ? nullptr : &it->second;
+    const TRessourceHandlers& texture = QDLImports().TextureRessource;
+    if (kind == "Texture" && (texture.Load || texture.PreLoad)) return &texture;
+    return nullptr;
 }
 
 void TXalRessourceHooked::ReadFile() {

@@ -11,6 +11,7 @@
 
 #include "foundation/containers/NewList.h"
 #include "foundation/object/SuperXalObject.h"
+#include "qdl/QDLImports.h"
 
 class TRessourceList;
 class TXalFastBitmap;
@@ -70,12 +71,7 @@ private:
 };
 
 // ---- assets of later subsystems ----
-struct TRessourceHandlers {
-    std::function<void(TXalRessource&)> Load;
-    std::function<void(TXalRessource&)> PreLoad;  // empty: PreLoad does Load
-};
-// Installs (or, with empty handlers, removes) the handlers of a kind ("Texture", ...).
-void SetRessourceHandlers(const std::string& kind, const TRessourceHandlers& handlers);
+// The handlers of a kind ("Texture"), from the import table; nil when none are filled.
 const TRessourceHandlers* FindRessourceHandlers(const std::string& kind);
 
 // A resource whose loading belongs to the subsystem registered for its kind.

@@ -2,7 +2,6 @@
 
 #include "foundation/object/XalException.h"
 #include "foundation/services/XalMemoryStream.h"
-#include "qdl/packs/Cipher_Blowfish.h"
 #include "qdl/packs/DataPackKeys.h"
 
 XAL_IMPLEMENT_CLASS(TCaesarCode)
@@ -19,9 +18,6 @@ void Substitute(const std::array<uint8_t, 256>& table, void* buffer, int64_t len
 void TCaesarCode::AfterConstruction() {
     TSuperXalObjectSingleton::AfterConstruction();
     SetTable(DataPackKeys().Substitution);
-    // The start-up makes the substitution as the pack layer's first service: the memory
-    // streams get their Blowfish with it.
-    InstallBlowfishStreamCipher();
 }
 
 void TCaesarCode::RegisterVarGlobal() { gCaesarCode = this; }

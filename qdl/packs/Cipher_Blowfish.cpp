@@ -290,17 +290,15 @@ TCipher::TSelfTestData TCipher_Blowfish::SelfTestData() const {
             {0x61, 0xF9, 0xC3, 0x80, 0x22, 0x81, 0xB0, 0x96}};
 }
 
-void InstallBlowfishStreamCipher() {
-    SetMemoryStreamCipher([](const std::string& passPhrase, bool encode, uint8_t* data, size_t size) {
-        TCipher_Blowfish* c = NewCipher<TCipher_Blowfish>(std::string());
-        try {
-            c->InitKey(passPhrase);
-            if (encode) c->EncodeBuffer(data, data, int64_t(size));
-            else c->DecodeBuffer(data, data, int64_t(size));
-        } catch (...) {
-            c->Release();
-            throw;
-        }
+void BlowfishStreamCipher(const std::string& passPhrase, bool encode, uint8_t* data, size_t size) {
+    TCipher_Blowfish* c = NewCipher<TCipher_Blowfish>(std::string());
+    try {
+        c->InitKey(passPhrase);
+        if (encode) c->EncodeBuffer(data, data, int64_t(size));
+        else c->DecodeBuffer(data, data, int64_t(size));
+    } catch (...) {
         c->Release();
-    });
+        throw;
+    }
+    c->Release();
 }

@@ -22,6 +22,6 @@ private:
     void EncodeWords(uint32_t& left, uint32_t& right);
 };
 
-// Gives the memory streams their Blowfish (EncryptBlowfish, DecryptBlowfish): a new cipher
-// keyed from the pass-phrase in its default mode codes the whole stream as one run.
-void InstallBlowfishStreamCipher();
+// The memory streams' Blowfish (EncryptBlowfish, DecryptBlowfish): a new cipher keyed from the
+// pass-phrase in its default mode codes the whole stream as one run.
+void BlowfishStreamCipher(const std::string& passPhrase, bool encode, uint8_t* data, size_t size);

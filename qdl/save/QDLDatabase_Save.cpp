@@ -92,20 +92,23 @@ TBlockPtr LinesOf(const std::string& text) {
     return block;
 }
 
-TColBlock* SaveHook(TSuperXalObject* o, const std::string& name) {
+}  // namespace
+
+TColBlock* SaveObjectAsQDLText(TSuperXalObject* o, const std::string& name) {
     if (!gSaver) throw EXalClassError("no QDL text writer");
     return gSaver->WriteObjectBlock(o, name);
 }
 
 // A dictionary met as an unnamed value is its MAP literal; a named one is an object block.
-TColBlock* DicoSaveHook(TXalDico* dico, const std::string& name) {
+TColBlock* SaveDicoAsQDLText(TXalDico* dico, const std::string& name) {
     if (!gSaver) throw EXalClassError("no QDL text writer");
     if (!name.empty()) return gSaver->WriteObjectBlock(dico, name);
     return dico->GetCount() ? gSaver->WriteDictionary(dico) : TColBlock::FromLines({"MAP[]"});
 }
 
 // The heap census: the analyser, its class infos in their order and an empty list.
-bool CensusWriter(const std::string& path, THeapStatusAnalysor* analysor, const std::vector<TXalClassInfo*>& infos) {
+bool WriteHeapCensusAsQDLText(const std::string& path, THeapStatusAnalysor* analysor,
+                              const std::vector<TXalClassInfo*>& infos) {
     if (!gSaver) return false;
     auto* objects = XalNew<TNewList>();
     auto* list = XalNew<TNewList>();
@@ -120,6 +123,8 @@ bool CensusWriter(const std::string& path, THeapStatusAnalysor* analysor, const 
     XalFree(objects);
     return ok;
 }
+
+namespace {
 
 std::string ExceptionClassName(const std::exception& e) {
     int status = 0;
@@ -323,9 +328,8 @@ std::string StringListItemToQDLText(const std::string& s) {
 // ---- the singleton ----
 void TQDLDatabase_Save::RegisterVarGlobal() {
     gSaver = this;
-    FoundationImports().SaveToQDLHook = &SaveHook;
-    FoundationImports().DicoSaveToQDLHook = &DicoSaveHook;
-    SetHeapCensusWriter(&CensusWriter);
+    FoundationImports().SaveToQDLHook = &SaveObjectAsQDLText;
+    FoundationImports().DicoSaveToQDLHook = &SaveDicoAsQDLText;
 }
 
 void TQDLDatabase_Save::ReleaseResources() {
@@ -333,7 +337,6 @@ void TQDLDatabase_Save::ReleaseResources() {
         gSaver = nullptr;
         FoundationImports().SaveToQDLHook = nullptr;
         FoundationImports().DicoSaveToQDLHook = nullptr;
-        SetHeapCensusWriter(nullptr);
     }
     XalFreeAndNil(FOwnDump);
     TSuperXalObjectSingleton::ReleaseResources();

@@ -18,6 +18,8 @@
 
 class TColBlock;
 class TFormationListBase;
+class THeapStatusAnalysor;
+class TXalClassInfo;
 class TNewList;
 class TNewStringList;
 class TQDLDatabase;
@@ -179,6 +181,14 @@ private:
 // The text side of the engine's saving singletons: the dump switch, then the writer (each made
 // once). For the start-up step that creates the saving singletons.
 void CreateQDLTextSaveSingletons();
+
+// The living text writer's answers, for the foundation's import table: an object or a
+// dictionary as the QDL text block of its save (no writer: EXalClassError), and a heap census
+// written as QDL text (no writer: false).
+TColBlock* SaveObjectAsQDLText(TSuperXalObject* o, const std::string& name);
+TColBlock* SaveDicoAsQDLText(TXalDico* dico, const std::string& name);
+bool WriteHeapCensusAsQDLText(const std::string& path, THeapStatusAnalysor* analysor,
+                              const std::vector<TXalClassInfo*>& infos);
 
 // True when the reader reads `name` back as that one name (its characters, and not a word of
 // the language). Saves refuse the other names.

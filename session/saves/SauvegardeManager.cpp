@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "app/tasks/TaskControler.h"
@@ -18,6 +19,7 @@
 #include "platform/Random.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "qdl/files/DataFatComponent.h"
 #include "qdl/files/DataFatComponent_RealDisk.h"
 #include "qdl/files/NewMultiDat.h"
@@ -165,14 +167,23 @@ TSavedGameMetadata* TSauvegardeManager_Vargant::ReadMetadata(const std::string& 
     TQDLDatabase_Load* loader = TQDLDatabase_Load::Global();
     if (!loader) return nullptr;
     TSuperXalObject* o = nullptr;
+    TQDLDatabase* db = TQDLDatabase::Global();
     try {
-        o = loader->LoadObjectFromString(text);
+        TQDLLoadInstance* instance = loader->LoadText(text);
+        o = instance->GetFirstObject();
+        // What else the text made and nothing took (a second object, a nested one its property
+        // refused) would outlive the load: metadata refers to no other object, so it goes.
+        std::set<TSuperXalObject*> others(instance->LoadedObjects.begin(), instance->LoadedObjects.end());
+        others.insert(instance->TopLevelObjects.begin(), instance->TopLevelObjects.end());
+        XalFree(instance);
+        for (TSuperXalObject* x : others)
+            if (x && x != o && !(db && db->IsRegistered(x))) XalFree(x);
     } catch (const std::exception& e) {
         SendDebugMessage("Saved game " + where + " skipped: damaged metadata (" + e.what() + ")");
         return nullptr;
     }
     // The index owns what it read: no name of a save stays in the database.
-    if (TQDLDatabase* db = TQDLDatabase::Global(); o && db && db->IsRegistered(o)) db->ForgetObject(o);
+    if (o && db && db->IsRegistered(o)) db->ForgetObject(o);
     auto* m = dynamic_cast<TSavedGameMetadata*>(o);
     if (!m) {
         SendDebugMessage("Saved game " + where + " skipped: no saved-game metadata");

@@ -157,7 +157,6 @@ TSoundControler* TSoundControler::Create(void* window) {
     auto* s = XalNew<TSoundControler>();
     TSoundContext& c = SoundContext();
     c.Controler = s;
-    EffectsImports().Sound = s;
     s->FPause = 0;
     if (!OptionSonConfig()) LoadOrCreateSoundConfig();
     s->FCanals = std::make_unique<TSoundCanalManager>();
@@ -232,7 +231,6 @@ void TSoundControler::ReleaseResources() {
     XalFreeAndNil(c.NotifyHandler);
     ReleaseSoundCounters();
     if (c.Controler == this) c.Controler = nullptr;
-    if (EffectsImports().Sound == this) EffectsImports().Sound = nullptr;
     TSuperXalObject::ReleaseResources();
 }
 

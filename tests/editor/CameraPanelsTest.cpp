@@ -28,6 +28,7 @@
 #include "render/scene/RenderSceneClasses.h"
 #include "render/scene/movers/AnimCamera.h"
 #include "render/scene/movers/AnimCameraModifiors.h"
+#include "render/scene/RenderSceneImports.h"
 #include "render/scene/movers/CameraEnvironment.h"
 #include "render/scene/movers/CameraMovers.h"
 #include "render/scene/movers/CameraNavigator.h"
@@ -85,7 +86,7 @@ protected:
         Dm = TDirectoryManager::CreateOnRoot(Root.Path + "/");
         TQDLDatabase_Load::Global()->LoadFileInNamespace("DefaultInput",
                                                          "DataLight\\DefaultQDL\\Input\\InputFromUser_Recorder.qdl");
-        SetCameraEnvironment(&Env);
+        RenderSceneImports().CameraEnvironment = &Env;
         Nav = XalNew<TCameraNavigator>(800.0f, nullptr, 600.0f);
         Player = Nav->GetAnimCameraPlayer();
 
@@ -115,7 +116,7 @@ protected:
         Form.reset();
         XalFreeAndNil(Nav);
         XalFree(TQDLDatabase_Save::Global());
-        SetCameraEnvironment(nullptr);
+        RenderSceneImports().CameraEnvironment = nullptr;
         TNewList* all = Db->ListAllObjects();
         std::vector<TSuperXalObject*> left;
         for (int i = 0; i < all->GetCount(); ++i) left.push_back(static_cast<TSuperXalObject*>(all->GetItem(i)));

@@ -40,7 +40,7 @@ protected:
         ResetUnitXalList();
         TCamp::InitCamps();
         WorldContext().SceneVisibilityManagerFactory = &InViewManager;
-        InstallEffetContextParamKardun();
+        WorldImports().EffetContextParamFactory = &CreateEffetContextParamKardun;
         CreateEffectLaunchers();
         for (int i = 0; i < 11; ++i) Pausable[size_t(i)] = XalNew<TCalqueTask>(nullptr, "effect " + std::to_string(i));
         for (int i = 0; i < 6; ++i)

@@ -12,6 +12,7 @@
 #include "qdl/loading/DicoEtrangerLoader.h"
 #include "qdl/model/XALBObjects.h"
 #include "platform/DebugOutput.h"
+#include "foundation/services/FoundationImports.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ namespace {
 class Translations {
 public:
     Translations() {
-        InstallTranslationTextReader();
+        FoundationImports().TranslationText = &TranslationTextOfValue;
         FDico = XalNew<TNewDicoEtranger>();
         auto* map = XalNew<TXalDico>(16);
         // The map owns its values, as one read for the property does.

@@ -16,6 +16,7 @@
 #include "game/GameDataFixture.h"
 #include "session/saves/VersionInfo.h"
 #include "game/modules/XalCluster_MultiLangueBase.h"
+#include "foundation/services/FoundationImports.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/loading/DicoEtrangerLoader.h"
@@ -54,7 +55,18 @@ std::string ReadText(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class MessageKeysTest : public GameDataFixture {};
+class MessageKeysTest : public GameDataFixture {
+protected:
+    // As the program fills the foundation's slot.
+    void SetUp() override {
+        GameDataFixture::SetUp();
+        FoundationImports().TranslationText = &TranslationTextOfValue;
+    }
+    void TearDown() override {
+        FoundationImports().TranslationText = nullptr;
+        GameDataFixture::TearDown();
+    }
+};
 
 TEST_F(MessageKeysTest, EveryKeyTheProgramShowsHasATextInTheDefaultLanguage) {
     const char* source = std::getenv("XAL_TEST_SOURCE_DIR");

@@ -29,6 +29,10 @@ mode=$1
 exe=$2
 source=$(cd "$(dirname "$0")/../.." && pwd)
 log=${TMPDIR:-/tmp}/game-run-$$.log
+# The runs from the folders play on a copy of the data tree (data-copy.sh).
+work=${TMPDIR:-/tmp}/game-run-$$.data
+trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/data-copy.sh"
 shots=${XDG_DATA_HOME:-$HOME/.local/share}/VargantsArena
 
 fail() {
@@ -165,7 +169,8 @@ match)
     ;;
 keys)
     rm -f "$shots"/Scene_3D_Principale*.tga
-    VARGANTS_HEADLESS=1 "$exe" -directx=1 -datapacker=0 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 \
+    data_copy "$exe" "$work" || fail "cannot copy the data tree"
+    VARGANTS_HEADLESS=1 "$exe" -directx=1 -datapacker=0 -datapath="$datapath" -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 \
         -devmode=1 -seed=7 -QuitAfterTurns=130 \
         -InputScript="$source/data/Kardun/Data/Test/Input/Commandes.txt" > "$log" 2>&1
     rc=$?
@@ -217,8 +222,9 @@ interface)
     rm -f "$shots"/*.tga
     # No map asked for: the game opens its main menu, where the script clicks "Duel". The
     # script's positions are the frames' (800 x 600): on this screen they are scaled by 1.6.
-    VARGANTS_HEADLESS=1 VARGANTS_HEADLESS_SCREEN=1280x1024 "$exe" -directx=1 -datapacker=0 -intro=0 \
-        -noxaldebug=0 -devmode=1 -seed=7 \
+    data_copy "$exe" "$work" || fail "cannot copy the data tree"
+    VARGANTS_HEADLESS=1 VARGANTS_HEADLESS_SCREEN=1280x1024 "$exe" -directx=1 -datapacker=0 -datapath="$datapath" \
+        -intro=0 -noxaldebug=0 -devmode=1 -seed=7 \
         -InputScript="$source/data/Kardun/Data/Test/Input/Interface.txt" > "$log" 2>&1
     rc=$?
     [ $rc -eq 0 ] || fail "the interface run ended with status $rc"

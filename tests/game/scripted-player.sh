@@ -14,6 +14,11 @@ set -u
 exe=$1
 source=$(cd "$(dirname "$0")/../.." && pwd)
 log=${TMPDIR:-/tmp}/scripted-player-$$
+# The runs play from the folders on one copy of the data tree (data-copy.sh): the first run's
+# generated binaries serve the next ones, as they would in the player's tree.
+work=${TMPDIR:-/tmp}/scripted-player-$$.data
+trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/data-copy.sh"
 fail() {
     echo "FAIL: $*"
     for f in "$log".*; do
@@ -21,10 +26,11 @@ fail() {
     done
     exit 1
 }
+data_copy "$exe" "$work" || fail "cannot copy the data tree"
 # play SCREEN N SCRIPT: one run of the script on that screen size into $log.N.
 play() {
-    VARGANTS_HEADLESS=1 VARGANTS_HEADLESS_SCREEN=$1 "$exe" -directx=1 -datapacker=0 -intro=0 -noxaldebug=0 \
-        -seed=7 -XalLogCombat=1 -InputScript="$source/data/Kardun/Data/Test/Input/$3" > "$log.$2" 2>&1
+    VARGANTS_HEADLESS=1 VARGANTS_HEADLESS_SCREEN=$1 "$exe" -directx=1 -datapacker=0 -datapath="$datapath" -intro=0 \
+        -noxaldebug=0 -seed=7 -XalLogCombat=1 -InputScript="$source/data/Kardun/Data/Test/Input/$3" > "$log.$2" 2>&1
     rc=$?
     [ $rc -eq 0 ] || fail "the run of $3 on $1 ended with status $rc"
 }

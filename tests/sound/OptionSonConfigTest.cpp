@@ -74,7 +74,7 @@ TEST_F(OptionSonConfigTest, OnlyTheMasterVolumeIsClampedAndMissingKeysStayZero) 
 
 TEST_F(OptionSonConfigTest, SettersReapplyTheVolumesAndSavingRoundTrips) {
     TRecordingSoundControler engine;
-    EffectsImports().Sound = &engine;
+    EffectsImports().Sound = [&engine] { return static_cast<IISoundControler*>(&engine); };
     TOptionSon_Config* o = TOptionSon_Config::CreateDefault();
     const int before = engine.VolumeUpdates;
     o->SetVolumePCM(0.1f);

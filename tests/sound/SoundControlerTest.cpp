@@ -59,6 +59,8 @@ protected:
         CreateDirectSoundLists();
         // Mixed in memory: no output pulls.
         SoundImports().OpenOutput = [](TDirectSound&, std::string&) { return true; };
+        // The effects play through the living controller, as in the program.
+        EffectsImports().Sound = [] { return static_cast<IISoundControler*>(TSoundControler::Global()); };
         auto* config = XalNew<TSoundEngineConfiguration>();
         config->RayonListeningZone = 1000;
         config->CanalParDefaut = Canal = XalNew<TSoundCanal>();
@@ -90,6 +92,7 @@ protected:
         XalFreeAndNil(Reader);
         XalFreeAndNil(Files);
         SoundImports().OpenOutput = nullptr;
+        EffectsImports().Sound = nullptr;
         LaunchFixture::TearDown();
     }
     platform::TAudioMixer* Mixer() const { return Controler->GetDevice()->Mixer(); }
@@ -157,7 +160,8 @@ TEST(SoundVolumes, VolumeToAttenuationAndTheSoundSpace) {
 
 TEST_F(SoundControlerTest, StartsWithTheUsersOptionsADeviceAndTheEffectsEngine) {
     EXPECT_EQ(TSoundControler::Global(), Controler);
-    EXPECT_EQ(EffectsImports().Sound, Controler);
+    ASSERT_TRUE(EffectsImports().Sound);
+    EXPECT_EQ(EffectsImports().Sound(), Controler);
     ASSERT_NE(Controler->GetDevice(), nullptr);
     ASSERT_NE(OptionSonConfig(), nullptr);
     EXPECT_FLOAT_EQ(OptionSonConfig()->GetVolumeMaster(), 0.5f);
@@ -168,7 +172,7 @@ TEST_F(SoundControlerTest, StartsWithTheUsersOptionsADeviceAndTheEffectsEngine) 
     OptionSonConfig()->SetVolumeMusic(0.25f);
     XalFreeAndNil(Controler);
     EXPECT_EQ(OptionSonConfig(), nullptr);
-    EXPECT_EQ(EffectsImports().Sound, nullptr);
+    EXPECT_EQ(EffectsImports().Sound(), nullptr);
     TOptionSon_Config* saved = LoadSoundConfig();
     ASSERT_NE(saved, nullptr);
     EXPECT_FLOAT_EQ(saved->GetVolumeMusic(), 0.25f);

@@ -66,7 +66,7 @@ public:
         ResetUnitXalList();
         TCamp::InitCamps();
         WorldContext().SceneVisibilityManagerFactory = &InView;
-        InstallEffetContextParamKardun();
+        WorldImports().EffetContextParamFactory = &CreateEffetContextParamKardun;
         CreateEffectLaunchers();
         for (int i = 0; i < 11; ++i) Pausable.push_back(XalNew<TCalqueTask>(nullptr, "effect " + std::to_string(i)));
         for (int i = 0; i < 6; ++i) NonPausable.push_back(XalNew<TCalqueTaskNonPausable>(nullptr, "np " + std::to_string(i)));

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/FileSystem.h"
+#include "render/scene/RenderSceneImports.h"
 #include "tools/common/ToolDataRoot.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
@@ -76,7 +77,7 @@ struct TSceneViewCamera::TState {
 TSceneViewCamera::TSceneViewCamera() : F(std::make_unique<TState>()) {}
 
 TSceneViewCamera::~TSceneViewCamera() {
-    SetCameraEnvironment(nullptr);
+    RenderSceneImports().CameraEnvironment = nullptr;
     XalFree(F->Nav);
     if (F->Db) {
         // The loaded data (the recorder, the record) goes with the database.
@@ -120,7 +121,7 @@ bool TSceneViewCamera::Start(const TSceneViewCameraOptions& options, const std::
         F->Source = TDataFatComponent_RealDisk::CreateOnFolder(dataRoot);
         TNewMultiDat::Global()->AddSource(F->Source);
     }
-    SetCameraEnvironment(&F->Env);
+    RenderSceneImports().CameraEnvironment = &F->Env;
     TQDLDatabase_Load::Global()->LoadFileInNamespace("DefaultInput",
                                                     "DataLight\\DefaultQDL\\Input\\InputFromUser_Recorder.qdl");
     F->Nav = XalNew<TCameraNavigator>(screenWidth, viewport, screenHeight);

@@ -24,11 +24,12 @@
 #include "world/units/SelectionForUnit.h"
 #include "world/units/UnitBalise.h"
 
-namespace {
 TUiConditionServices& UiConditionServices() {
     static TUiConditionServices services;
     return services;
 }
+
+namespace {
 
 TVirtualUserInputState* InputNow() { return CurrentUserInputState(); }
 }  // namespace
@@ -107,22 +108,6 @@ void SelectUnitsFromEffects(TFormationList* units) {
     if (TSelectionForUnitHandler* handler = TSelectionForUnitHandler::Global()) handler->SetSelection(units, false);
 }
 
-void InstallSelectionImports() {
-    TEffectsImports& effects = EffectsImports();
-    effects.ConditionServices = &UiConditionServices();
-    effects.Misc.FillSelectionGroup = &FillSelectionGroupFromEffects;
-    effects.Misc.SelectUnits = &SelectUnitsFromEffects;
-    FillSelectionKeyCommandHooks();
-}
-
-void UninstallSelectionImports() {
-    TEffectsImports& effects = EffectsImports();
-    if (effects.ConditionServices == &UiConditionServices()) effects.ConditionServices = nullptr;
-    if (effects.Misc.FillSelectionGroup == &FillSelectionGroupFromEffects) effects.Misc.FillSelectionGroup = nullptr;
-    if (effects.Misc.SelectUnits == &SelectUnitsFromEffects) effects.Misc.SelectUnits = nullptr;
-    ClearSelectionKeyCommandHooks();
-}
-
 // ---- start-up ----
 
 namespace {
@@ -156,7 +141,6 @@ void RunSelectionStartup() {
     TRectangleSelectionHandlerWarband::Create(camera, surface, viewport)->OwnSurface(surface);
     TSelectionForUnitHandler::Create<TSelectionForUnitHandlerKardun>();
     THighLightForUnitHandler::Create();
-    InstallSelectionImports();
     // The default selection and highlight marks of the unit markers, and the order clicks'
     // feedback, live in these files.
     LoadClickEffects("EffetClick", {"dataLight\\Effet\\EffetClick\\*.qdl"});

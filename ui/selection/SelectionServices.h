@@ -38,9 +38,8 @@ public:
 void FillSelectionGroupFromEffects(int32_t group, TFormationList* units);
 void SelectUnitsFromEffects(TFormationList* units);
 
-// Installs the services and the hooks (the units' answers stay underneath).
-void InstallSelectionImports();
-void UninstallSelectionImports();
+// The conditions' answers of the selection and the input, over the units'.
+TUiConditionServices& UiConditionServices();
 
 // The selection start-up: the first run makes the pick, the screen helper, the 2D selection
 // surface, the rectangle handler, the selection and highlight handlers and loads the click

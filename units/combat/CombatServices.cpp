@@ -11,8 +11,6 @@
 #include "units/combat/SoldatCarac.h"
 #include "world/units/UnitBalise.h"
 
-namespace {
-
 float HitPointsRatio(TunitBalise* unit) {
     TFightRulesPlugIn* rules = FightRulesOf(unit);
     if (!rules || !(rules->GetMaxPV() > 0)) return 0;
@@ -22,6 +20,8 @@ float HitPointsRatio(TunitBalise* unit) {
 void SetHitPoints(TunitBalise* unit, float value) {
     if (TFightRulesPlugIn* rules = FightRulesOf(unit)) rules->SetPV(value);
 }
+
+namespace {
 
 class TCombatValueServices : public IIValueServices {
 public:
@@ -39,10 +39,14 @@ public:
     }
 };
 
-TCombatValueServices& CombatValueServices() {
+}  // namespace
+
+IIValueServices& CombatValueServices() {
     static TCombatValueServices services;
     return services;
 }
+
+namespace {
 
 void LookUpPVNameStep(TXalCluster&) { LookUpPVName(); }
 void CreateArmyEvaluatorStep(TXalCluster&) { CreatePuissanceTotaleEvaluator(); }
@@ -65,20 +69,6 @@ void LookUpPVName() {
         found = c.OwnPVName;
     }
     CombatContext().PVName = found;
-}
-
-void InstallCombatImports() {
-    TEffectsImports& imports = EffectsImports();
-    imports.UnitHitPointsRatio = &HitPointsRatio;
-    imports.TargetParam.SetHitPoints = &SetHitPoints;
-    imports.ValueServices = &CombatValueServices();
-}
-
-void UninstallCombatImports() {
-    TEffectsImports& imports = EffectsImports();
-    if (imports.UnitHitPointsRatio == &HitPointsRatio) imports.UnitHitPointsRatio = nullptr;
-    if (imports.TargetParam.SetHitPoints == &SetHitPoints) imports.TargetParam.SetHitPoints = nullptr;
-    if (imports.ValueServices == &CombatValueServices()) imports.ValueServices = nullptr;
 }
 
 void RegisterCombatSteps(TModuleStepRegistry& steps) {

@@ -100,10 +100,9 @@ void PreLoadTextureRessource(TXalRessource& r) {
 }
 }  // namespace
 
-void InstallTextureRessourceHandlers() {
+TRessourceHandlers TextureRessourceHandlers() {
     TRessourceHandlers h;
     h.Load = &LoadTextureRessource;
     h.PreLoad = &PreLoadTextureRessource;
-    SetRessourceHandlers("Texture", h);
+    return h;
 }
-void RemoveTextureRessourceHandlers() { SetRessourceHandlers("Texture", {}); }

@@ -31,6 +31,5 @@ private:
 std::string TextureGroupOf(const std::string& path);
 // The texture resources' loading (kind "Texture" of the resource lists): through the texture
 // dictionary's grouped look-up, the system copy brought up to date; a pre-load only when the
-// cache file or the picture exists. Empty handlers again with RemoveTextureRessourceHandlers.
-void InstallTextureRessourceHandlers();
-void RemoveTextureRessourceHandlers();
+// cache file or the picture exists.
+TRessourceHandlers TextureRessourceHandlers();

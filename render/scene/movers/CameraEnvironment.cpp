@@ -30,7 +30,6 @@ IICameraEnvironment& CameraEnvironment() {
     return e ? *e : kDefaults;
 }
 
-void SetCameraEnvironment(IICameraEnvironment* environment) { RenderSceneImports().CameraEnvironment = environment; }
 
 float CameraGroundHeight(const TD3DVector& p) {
     IICameraEnvironment& e = CameraEnvironment();

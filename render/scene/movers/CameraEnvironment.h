@@ -59,10 +59,9 @@ public:
     virtual double NonPausableClock() const;
 };
 
-// The installed environment, or the default answers above.
+// The environment of the import table (RenderSceneImports().CameraEnvironment), or the default
+// answers above.
 IICameraEnvironment& CameraEnvironment();
-// Nil goes back to the default answers; the caller keeps ownership.
-void SetCameraEnvironment(IICameraEnvironment* environment);
 
 // Ground height as the movers read it: the altitude of the point clamped into the world.
 float CameraGroundHeight(const TD3DVector& p);

@@ -11,6 +11,7 @@
 #include "foundation/services/MicroTimer.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "platform/TempFolder.h"
+#include "qdl/QDLImports.h"
 #include "qdl/files/DataFatComponent_RealDisk.h"
 #include "qdl/files/NewMultiDat.h"
 
@@ -322,6 +323,8 @@ TEST_F(TaskControler, UltraRapidTasksRunBetweenFileReads) {
     files->AddSource(TDataFatComponent_RealDisk::CreateOnFolder(dir.Path));
     TPoller* p = XalNew<TPoller>();
     Ctl->GetUltraRapide()->AddTask(p, 15000);
+    // As the program fills the data language's slot.
+    QDLImports().UltraRapidTasks = &RunUltraRapidTasksBetweenFileReads;
     for (int read = 0; read < 3; ++read) {
         Clock.AdvanceMs(20);
         XalFree(files->OpenFile("Unit.qdl"));
@@ -336,6 +339,7 @@ TEST_F(TaskControler, UltraRapidTasksRunBetweenFileReads) {
     Clock.AdvanceMs(20);
     XalFree(files->OpenFile("Unit.qdl"));
     EXPECT_EQ(p->Calls, 3);
+    QDLImports().UltraRapidTasks = nullptr;
     XalFree(files);
     XalFree(p);
 }

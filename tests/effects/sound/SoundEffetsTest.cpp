@@ -13,7 +13,7 @@ class SoundEffets : public LaunchFixture {
 protected:
     void SetUp() override {
         LaunchFixture::SetUp();
-        EffectsImports().Sound = &Engine;
+        EffectsImports().Sound = [this] { return static_cast<IISoundControler*>(&Engine); };
         CFFlags()->FSoundOn = true;
         CFFlags()->FSoundOffOption = false;
         Engine.Duration = 0.5f;

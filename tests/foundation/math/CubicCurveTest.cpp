@@ -137,15 +137,14 @@ TEST(Segment, ProjectionClosestPointAndIntersections) {
     XalFree(b);
 }
 
-TEST(ModelForSupport3DForLien, DefaultModelHandlerAndReference) {
+TEST(ModelForSupport3DForLien, DefaultModelAndReference) {
     auto* layer = XalNew<TCounted>();
-    SetCalqueHandlerQuery([](TSuperXalObject* l) -> void* { return l; });
     auto* m = XalNew<TModelForSupport3DForLien>();
     SetOrdProp(m, "ModelParDefaut", 1);
     SetObjectProp(m, "CalqueIM", layer);
     m->XalLoaded();
     EXPECT_EQ(GetDefaultLinkModel(), m);
-    EXPECT_EQ(m->GetHandler(), layer);
+    EXPECT_EQ(m->CalqueIM, layer);
     auto* target = XalNew<TCounted>();
     m->SetModel(target);
     m->SetModel(target);
@@ -153,7 +152,6 @@ TEST(ModelForSupport3DForLien, DefaultModelHandlerAndReference) {
     XalFree(m);
     EXPECT_EQ(GetDefaultLinkModel(), nullptr);
     EXPECT_EQ(target->FRefs, 1);
-    SetCalqueHandlerQuery(nullptr);
     XalFree(target);
     XalFree(layer);
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "foundation/memory/HeapStatusAnalysor.h"
+#include "foundation/services/FoundationImports.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/memory/XalMemMonitor.h"
 
@@ -161,12 +162,12 @@ protected:
         gWritten = {};
         gSwitchReads = 0;
         SetHeapCensusSwitchReader(&StandInSwitch);
-        SetHeapCensusWriter(&StandInWriter);
+        FoundationImports().HeapCensusWriter = &StandInWriter;
     }
     void TearDown() override {
         XalFree(THeapStatusAnalysor::Existing());
         SetHeapCensusSwitchReader(nullptr);
-        SetHeapCensusWriter(nullptr);
+        FoundationImports().HeapCensusWriter = nullptr;
         SetCensusInstanceSource(nullptr);
         SetTrackedBlockWalker(nullptr);
         SetHeapStatsSource(nullptr);
@@ -320,10 +321,10 @@ TEST_F(HeapCensusTest, ClassSummaryAndStatistics) {
 
 TEST_F(HeapCensusTest, ModuleCensusesAreNumberedAndNeedTheWriter) {
     gSwitchOn = true;
-    SetHeapCensusWriter(nullptr);
+    FoundationImports().HeapCensusWriter = nullptr;
     THeapStatusAnalysor::TakeModuleCensus("TModuleFoundation");
     EXPECT_EQ(THeapStatusAnalysor::Existing(), nullptr);
-    SetHeapCensusWriter(&StandInWriter);
+    FoundationImports().HeapCensusWriter = &StandInWriter;
     THeapStatusAnalysor::TakeModuleCensus("TModuleFoundation");
     THeapStatusAnalysor::TakeModuleCensus("TModuleQDL");
     EXPECT_TRUE(fs::exists(Folder() / "0000_TModuleFoundation_HeapObjectList.qdl"));
@@ -331,7 +332,7 @@ TEST_F(HeapCensusTest, ModuleCensusesAreNumberedAndNeedTheWriter) {
 }
 
 TEST_F(HeapCensusTest, WithoutTheTextWriterNothingIsWritten) {
-    SetHeapCensusWriter(nullptr);
+    FoundationImports().HeapCensusWriter = nullptr;
     gSwitchOn = true;
     THeapStatusAnalysor* a = THeapStatusAnalysor::Get();
     a->TakeCensus("0000_T_HeapObjectList.qdl");

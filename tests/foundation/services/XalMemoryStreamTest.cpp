@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/services/FoundationImports.h"
 #include "foundation/services/XalMemoryStream.h"
 
 namespace {
@@ -60,15 +61,15 @@ TEST(XalMemoryStream, CipherHookAndItsAbsence) {
     EXPECT_THROW(m->EncryptBlowfish("key"), EStreamError);
     EXPECT_EQ(Text(*m), "secret bytes");
     // A stand-in cipher shows the in-place protocol; the real one comes with the packs.
-    SetMemoryStreamCipher([](const std::string& key, bool, uint8_t* d, size_t n) {
+    FoundationImports().StreamCipher = [](const std::string& key, bool, uint8_t* d, size_t n) {
         for (size_t i = 0; i < n; ++i) d[i] = uint8_t(d[i] ^ uint8_t(key[i % key.size()]));
-    });
+    };
     m->EncryptBlowfish("key");
     EXPECT_NE(Text(*m), "secret bytes");
     EXPECT_EQ(m->GetSize(), 12);
     m->DecryptBlowfish("key");
     EXPECT_EQ(Text(*m), "secret bytes");
-    SetMemoryStreamCipher(nullptr);
+    FoundationImports().StreamCipher = nullptr;
     XalFree(m);
 }
 

@@ -28,14 +28,14 @@ protected:
         gTurn = 0;
         gHasController = false;
         SetProfileCounter(&FakeCounter, 10.0);
-        SetProfileTurnSource(&FakeTurn);
+        FoundationImports().ProfileTurn = &FakeTurn;
         InitProfileCategories();
     }
     void TearDown() override {
         for (TXalProfile* p : Made) XalFree(p);
         DoneProfileCategories();
         SetProfileCounter(nullptr, 0);
-        SetProfileTurnSource(nullptr);
+        FoundationImports().ProfileTurn = nullptr;
     }
     template <class T = TXalProfile> T* Make(const char* name, TXalProfile* parent = nullptr) {
         T* p = XalNew<T>(name, parent);

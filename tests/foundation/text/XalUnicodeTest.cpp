@@ -8,6 +8,7 @@
 #include "foundation/containers/XalDico.h"
 #include "foundation/object/XalException.h"
 #include "foundation/text/XalUnicode.h"
+#include "foundation/services/FoundationImports.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST(XalUnicode, DecodesUtf7) {
 }
 
 TEST(NewDicoEtranger, TranslateWithAndWithoutUtf7) {
-    SetTranslationTextReader([](TSuperXalObject* v) { return static_cast<TWideValue*>(v)->Text; });
+    FoundationImports().TranslationText = [](TSuperXalObject* v) { return static_cast<TWideValue*>(v)->Text; };
     auto* d = XalNew<TNewDicoEtranger>();
     EXPECT_EQ(d->LangueMere, "DEV");
     EXPECT_EQ(d->LangueLocale, "DEV");
@@ -87,7 +88,7 @@ TEST(NewDicoEtranger, TranslateWithAndWithoutUtf7) {
     EXPECT_EQ(d->Translate("Smiley"), u"Hi Mom -\u263A-!");
     EXPECT_EQ(d->Translate("Absent"), u"Absent");
     XalFree(d);
-    SetTranslationTextReader(nullptr);
+    FoundationImports().TranslationText = nullptr;
 }
 
 TEST(NewDicoEtranger, LanguagesAndDateFormat) {

@@ -179,9 +179,8 @@ TEST_F(InAndOutGame, StartWindowOptionZeroSkipsTheMenusAndTheWindowClosedInAMatc
     // The world library fills the engine base's row on mobiles.
     EXPECT_FALSE(HasMessage("Pending step : TXalCluster_XalvorBase_SkullRing : TMobile among the classes the "
                             "object-dependency analyser skips (subsystem 7, game world, movement and path finding)"));
-    // So does what the libraries' import tables still lack.
-    EXPECT_TRUE(HasMessage("Import waiting : TEffectsImports.Sound (subsystem 11, sound: the sound start-up row makes "
-                           "the controller, which offers itself)"));
+    // So does what the libraries' import tables lack: this loop's root fills none of them.
+    EXPECT_TRUE(HasMessage("Import missing : TEffectsImports.Sound"));
 }
 
 TEST_F(InAndOutGame, RequestsInAMatchAndInTheMenus) {

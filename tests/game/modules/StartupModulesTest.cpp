@@ -19,6 +19,8 @@
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/model/XALBObjects.h"
+#include "foundation/services/FoundationImports.h"
+#include "qdl/loading/DicoEtrangerLoader.h"
 
 namespace {
 
@@ -34,8 +36,11 @@ protected:
                                    TNewDicoEtranger::StaticClass()})
                 RegisterClassForQDL(c);
         registered = true;
+        // As the program fills the foundation's slot.
+        FoundationImports().TranslationText = &TranslationTextOfValue;
     }
     void TearDown() override {
+        FoundationImports().TranslationText = nullptr;
         for (TXalCluster* m : FModules) {
             m->Shutdown();
             XalFree(m);

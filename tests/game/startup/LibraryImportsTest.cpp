@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include "effects/EffectsImports.h"
 #include "effects/ambient/EffetCreatures.h"
 #include "effects/descriptors/EffetDescriptor.h"
+#include "foundation/services/FoundationImports.h"
 #include "game/startup/LibraryImports.h"
 #include "render/scene/RenderSceneImports.h"
 #include "render/world/RenderWorldImports.h"
@@ -34,7 +36,8 @@ namespace {
 
 // The subsystem of the library that declares a table.
 int OwnSubsystem(const std::string& slot) {
-    const std::pair<const char*, int> tables[] = {{"TFoundationImports.", 1}, {"TRenderSceneImports.", 5},
+    const std::pair<const char*, int> tables[] = {{"TFoundationImports.", 1}, {"TQDLImports.", 2},
+                                                  {"TRenderSceneImports.", 5},
                                                   {"TRenderWorldImports.", 6},  {"TWorldImports.", 7},
                                                   {"TEffectsImports.", 8},      {"TUnitsImports.", 9},
                                                   {"TUiImports.", 10},          {"TSoundImports.", 11},
@@ -87,6 +90,15 @@ TEST_F(LibraryImports, WhatTheProgramHasIsInstalledAndTheRestIsListed) {
     EXPECT_NE(WorldImports().AscenseurMachineFactory, nullptr);
     EXPECT_NE(WorldImports().EffetContextParamFactory, nullptr);
     EXPECT_NE(EffectsImports().GameMode, nullptr);
+    // The effects play through the sound controller while one lives: none here.
+    ASSERT_TRUE(EffectsImports().Sound);
+    EXPECT_EQ(EffectsImports().Sound(), nullptr);
+    // The conditions ask the selection over the units, the value accessors the fight rules.
+    EXPECT_NE(EffectsImports().ConditionServices, nullptr);
+    EXPECT_NE(EffectsImports().ValueServices, nullptr);
+    EXPECT_NE(EffectsImports().TargetParam.HasWarp, nullptr);
+    EXPECT_NE(RenderWorldImports().MinimapUnitInfo, nullptr);
+    EXPECT_NE(FoundationImports().HeapCensusWriter, nullptr);
     EXPECT_NE(EffectsImports().Interface.ShowTextBox, nullptr);
     // The units answer the order blocks and keep their named values and kill lists.
     EXPECT_NE(WorldImports().OrderParamServices, nullptr);
@@ -136,6 +148,12 @@ TEST_F(LibraryImports, UninstallingEmptiesWhatTheGameFilled) {
     EXPECT_EQ(WorldImports().CurrentTerrainBoxTree, nullptr);
     EXPECT_EQ(WorldImports().LaunchOrderEffect, nullptr);
     EXPECT_EQ(WorldImports().AscenseurMachineFactory, nullptr);
+    EXPECT_EQ(WorldImports().EffetContextParamFactory, nullptr);
+    EXPECT_EQ(WorldImports().OrderParamServices, nullptr);
+    EXPECT_FALSE(EffectsImports().Sound);
+    EXPECT_EQ(EffectsImports().ConditionServices, nullptr);
+    EXPECT_EQ(EffectsImports().ValueServices, nullptr);
+    EXPECT_EQ(FoundationImports().HeapCensusWriter, nullptr);
     EXPECT_EQ(EffectsImports().GameMode, nullptr);
     EXPECT_EQ(EffectsImports().Shell, nullptr);
     EXPECT_EQ(EffectsImports().SendEffet, nullptr);
@@ -200,51 +218,166 @@ const std::set<std::string>& NotImports() {
         "TReseauActionContext.HideMarkers",
         "TReseauActionContext.CreateCampUnit",
         // Within one library: the containers asking the object copier and the memory monitor,
-        // the memory streams asking the collector, the data files asking the loaders and the
-        // packs, the parser asking the parse nodes.
+        // the objects asking the collector, the copier and the monitor, the memory streams
+        // asking the collector, the census asking the monitor; the data files asking the
+        // loaders, the packs and the resource pre-loader, the hash manager's progress, the
+        // loading singletons' saved-object manager, the parser asking the parse nodes; the
+        // graphic settings asking the engine base.
         "SetContentListTypeInfoHook",
         "SetListItemMonitorHook",
+        "SetDeferredReleaseHooks",
+        "SetCloneHooks",
+        "SetMemMonitorHooks",
+        "SetRessourceVisitor",
         "SetMemoryStreamDeferredReleaseHook",
+        "SetCensusInstanceSource",
         "SetGeneratedNameHook",
         "SetPackLoaderListHook",
+        "SetDataPackOpener",
+        "SetOpenObserver",
+        "SetProtectionProgress",
+        "SetSavedObjectManagerFactory",
         "SSSetParseCleanupHook",
+        "SetVideoSettingsModSource",
+        // Tests' stand-ins for the machine: nil is the program's own answer (the cycle counter,
+        // the switch file, the arenas' figures and blocks).
+        "SetProfileCounter",
+        "SetHeapCensusSwitchReader",
+        "SetHeapStatsSource",
+        "SetTrackedBlockWalker",
+        // An object's own callback, not its library's: a dictionary's item procedures, an
+        // explorer's assignment, a class's copy step, a progress bar's, a loader's allowed
+        // classes, a sound request's, a peer's messages, a recorder's options box; and a
+        // debug drawing that reads the topology it is given and keeps nothing.
+        "SetCompare",
+        "SetDisposeData",
+        "SetLoadData",
+        "SetStoreData",
+        "SetOnAssigned",
+        "SetAfterCopy",
+        "SetHandler",
+        "SetClassAllowList",
+        "SetStarter",
+        "SetDropHandler",
+        "SetMessageHandler",
+        "SetChooseOptions",
+        "FillPathDebug",
+        // To move into the foundation's table: the data language's byte packets, which every
+        // tool and test program that saves a system data buffer gets with the data language's
+        // classes.
+        "SetBytePacketHooks",
     };
     return names;
 }
 
+constexpr const char* kLibraries[] = {"foundation", "qdl", "app", "render", "world", "effects", "units", "ui", "sound",
+                                     "session", "editor"};
+
 // Every function-valued member of a library's context struct ("TUiContext.Name") and every
-// hook setter ("SetFooHook") the libraries' headers declare, with where.
+// setter, installer or filler the libraries' headers declare that takes a function (a pointer,
+// a std::function, a hook or handler type, a struct of them) whatever its name ("SetFoo"),
+// with where.
 std::vector<std::pair<std::string, std::string>> HooksOutsideTables(const std::filesystem::path& root) {
     const std::regex contextStart(R"(^struct (T\w+Context)\b[^;]*\{)");
     const std::regex functionMember(R"((std::function<.*>\s+(\w+)\s*;)|(\(\*(\w+)\)\s*\(.*\)\s*(=\s*nullptr)?\s*;))");
-    const std::regex setter(R"(\bvoid\s+(\w*Set[A-Z]\w*Hook)\s*\()");
-    std::vector<std::pair<std::string, std::string>> found;
-    for (const char* library : {"foundation", "qdl", "app", "render", "world", "effects", "units", "ui", "sound",
-                                "session", "editor"}) {
+    const std::regex declared(R"(^\s*(?:static\s+|virtual\s+|inline\s+)*[\w:<>*&\s]*?\b(\w*(?:Set|Install|Fill)\w*)\s*\()");
+    const std::regex takesAFunction(R"(\w*Fn\b|Hook|std::function|\(\*|\bT\w*(Hooks|Handlers)\b)");
+    const std::regex functionAlias(R"(\busing\s+(\w+)\s*=\s*(?:[^;]*\(\s*\*\s*\)|std::function<))");
+    const std::regex word(R"(\w+)");
+    std::map<std::filesystem::path, std::vector<std::string>> headers;
+    std::set<std::string> functionTypes;
+    for (const char* library : kLibraries)
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root / library)) {
             if (entry.path().extension() != ".h") continue;
             std::ifstream in(entry.path());
-            std::string line, context;
-            for (int number = 1; std::getline(in, line); ++number) {
-                // Cheap tests first: the patterns are for the few lines that may hold one.
-                const bool opens = line.rfind("struct T", 0) == 0 && line.find("Context") != std::string::npos;
-                const bool member = !context.empty() && (line.find("std::function<") != std::string::npos ||
-                                                         line.find("(*") != std::string::npos);
-                const bool hook = line.find("Hook") != std::string::npos;
-                if (!opens && !member && !hook && !(context.size() && line.rfind("};", 0) == 0)) continue;
-                const auto where = [&] {
-                    return entry.path().lexically_relative(root).string() + ":" + std::to_string(number);
-                };
+            std::vector<std::string>& lines = headers[entry.path()];
+            for (std::string line; std::getline(in, line);) {
                 std::smatch m;
-                if (opens && std::regex_search(line, m, contextStart)) context = m[1];
-                else if (!context.empty() && line.rfind("};", 0) == 0) context.clear();
-                else if (member && std::regex_search(line, m, functionMember))
-                    found.emplace_back(context + "." + (m[2].matched ? m[2].str() : m[4].str()), where());
-                if (hook && std::regex_search(line, m, setter)) found.emplace_back(m[1], where());
+                if (line.find("using") != std::string::npos && std::regex_search(line, m, functionAlias))
+                    functionTypes.insert(m[1]);
+                lines.push_back(std::move(line));
+            }
+        }
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& header : headers) {
+        const std::filesystem::path& path = header.first;
+        const std::vector<std::string>& lines = header.second;
+        std::string context;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string& line = lines[i];
+            const auto where = [&] { return path.lexically_relative(root).string() + ":" + std::to_string(i + 1); };
+            // Cheap tests first: the patterns are for the few lines that may hold one.
+            const bool opens = line.rfind("struct T", 0) == 0 && line.find("Context") != std::string::npos;
+            const bool member = !context.empty() &&
+                                (line.find("std::function<") != std::string::npos || line.find("(*") != std::string::npos);
+            std::smatch m;
+            if (opens && std::regex_search(line, m, contextStart)) context = m[1];
+            else if (!context.empty() && line.rfind("};", 0) == 0) context.clear();
+            else if (member && std::regex_search(line, m, functionMember))
+                found.emplace_back(context + "." + (m[2].matched ? m[2].str() : m[4].str()), where());
+            const bool named = line.find("Set") != std::string::npos || line.find("Install") != std::string::npos ||
+                               line.find("Fill") != std::string::npos;
+            if (!named || line.find('(') == std::string::npos || !std::regex_search(line, m, declared)) continue;
+            const std::string name = m[1];
+            // The parameter list, over the next lines when it is long.
+            std::string params;
+            int depth = 0;
+            bool done = false;
+            for (size_t j = i, from = size_t(m.position(1) + m.length(1)); j < lines.size() && j < i + 8 && !done;
+                 ++j, from = 0) {
+                for (size_t k = from; k < lines[j].size() && !done; ++k) {
+                    const char c = lines[j][k];
+                    if (c == '(') ++depth;
+                    if (depth > 0) params += c;
+                    if (c == ')' && --depth == 0) done = true;
+                }
+                params += ' ';
+            }
+            bool takes = std::regex_search(params, takesAFunction);
+            for (auto w = std::sregex_iterator(params.begin(), params.end(), word); !takes && w != std::sregex_iterator(); ++w)
+                takes = functionTypes.count(w->str()) > 0;
+            if (takes) found.emplace_back(name, where());
+        }
+    }
+    return found;
+}
+
+// Every write to a slot of an import table in a library's sources, with where: an assignment
+// to `FooImports().Slot` or to the whole table, and every writable reference taken to a table
+// (a const one only reads).
+std::vector<std::pair<std::string, std::string>> SlotFillsOutsideTheProgram(const std::filesystem::path& root) {
+    const std::regex assigned(R"(\b\w+Imports\(\)(\.[A-Za-z_][\w.]*)?\s*=[^=])");
+    const std::regex reference(R"((\bconst\s+)?\bT\w+Imports\s*&\s*\w+\s*=\s*[\w.]*Imports(\(\))?\s*;)");
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const char* library : kLibraries) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / library)) {
+            if (entry.path().extension() != ".cpp") continue;
+            const std::string file = entry.path().lexically_relative(root).string();
+            std::ifstream in(entry.path());
+            std::string line;
+            for (int number = 1; std::getline(in, line); ++number) {
+                if (line.find("Imports") == std::string::npos) continue;
+                std::smatch m;
+                const bool writable = std::regex_search(line, m, reference) && !m[1].matched;
+                if (writable || std::regex_search(line, assigned)) found.emplace_back(file, file + ":" + std::to_string(number));
             }
         }
     }
     return found;
+}
+}  // namespace
+
+namespace {
+
+// The library sources that still fill a slot of an import table themselves, and why.
+const std::map<std::string, std::string>& FilledOutsideTheProgram() {
+    static const std::map<std::string, std::string> files = {
+        {"qdl/db/QDLDatabase.cpp", "to move: the database serves the foundation's name slots while it lives, "
+                                   "for every tool and test program that makes one"},
+        {"qdl/save/QDLDatabase_Save.cpp", "to move: the text writer serves the foundation's save slots while it "
+                                          "lives, for every tool, test program and library that makes one"},
+    };
+    return files;
 }
 
 }  // namespace
@@ -282,4 +415,18 @@ TEST(LibraryImportTables, NoLibraryKeepsAHookOutsideItsTable) {
     }
     // The scan still sees what it lets through: a rule that stopped matching would pass anything.
     for (const std::string& name : NotImports()) EXPECT_TRUE(seen.count(name)) << name << " is no longer found";
+}
+
+// The program fills every table in one place; a library that fills a slot itself (its own or
+// another's), directly or through a writable reference to a table, fails here, named.
+TEST(LibraryImportTables, OnlyTheProgramFillsASlot) {
+    const char* source = std::getenv("XAL_TEST_SOURCE_DIR");
+    if (!source) GTEST_SKIP() << "XAL_TEST_SOURCE_DIR is not set";
+    std::set<std::string> seen;
+    for (const auto& [file, where] : SlotFillsOutsideTheProgram(source)) {
+        seen.insert(file);
+        EXPECT_TRUE(FilledOutsideTheProgram().count(file)) << where << " fills an import slot outside the program";
+    }
+    for (const auto& [file, why] : FilledOutsideTheProgram())
+        EXPECT_TRUE(seen.count(file)) << file << " no longer fills a slot: take it off the list (" << why << ")";
 }

@@ -17,6 +17,7 @@
 #include "foundation/text/TextCase.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "qdl/QDLImports.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/files/DataFatComponent.h"
 #include "qdl/files/DataFatComponent_RamDisk.h"
@@ -323,10 +324,10 @@ void OpeningTask() {
 TEST_F(DirectoryManagerTest, TasksRunAfterEachOpenNeverFromInsideThemselves) {
     gTaskRuns = 0;
     gOpener = FDm;
-    TNewMultiDat::SetUltraRapidTasks(&OpeningTask);
+    QDLImports().UltraRapidTasks = &OpeningTask;
     EXPECT_EQ(Read("Data\\zzGen\\Alpha.qdl"), "alpha");
     EXPECT_EQ(Read("Data\\zzGen\\Alpha.qdl"), "alpha");
-    TNewMultiDat::SetUltraRapidTasks(nullptr);
+    QDLImports().UltraRapidTasks = nullptr;
     EXPECT_EQ(gTaskRuns, 2);
 }
 

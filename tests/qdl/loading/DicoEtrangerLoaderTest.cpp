@@ -10,13 +10,19 @@
 #include "qdl/QDLLoadFixture.h"
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/loading/DicoEtrangerLoader.h"
+#include "foundation/services/FoundationImports.h"
 
 namespace {
 
 class DicoEtrangerLoaderTest : public QDLLoadFixture {
 protected:
-    void SetUp() override { SetUpLoad(TNewDicoEtranger::StaticClass()); }
+    void SetUp() override {
+        SetUpLoad(TNewDicoEtranger::StaticClass());
+        // As the program fills the foundation's slot.
+        FoundationImports().TranslationText = &TranslationTextOfValue;
+    }
     void TearDown() override {
+        FoundationImports().TranslationText = nullptr;
         SetDicoEtranger(nullptr);
         FDb->KillNamespace("I18N");
         XalFree(FDm);

@@ -51,7 +51,7 @@ public:
         FKind = TXalFileLoaderBMP::Global();
     }
     void TearDown() override {
-        SetRessourceHandlers("Texture", {});
+        QDLImports().TextureRessource = {};
         for (TSuperXalObject* o : FLoaded) XalFree(o);
         TNewList* all = FDb->ListAllObjects();
         std::set<TSuperXalObject*> rest;
@@ -182,8 +182,8 @@ TEST_F(RessourceTest, ListsDropDuplicatesAndLoadThroughTheRegisteredHandlers) {
     EXPECT_EQ(a->FoundSize(), 10);
     EXPECT_FALSE(b->Found());
     std::vector<std::string> loads, preloads;
-    SetRessourceHandlers("Texture", {[&](TXalRessource& r) { loads.push_back(r.GetPath()); },
-                                     [&](TXalRessource& r) { preloads.push_back(r.GetPath()); }});
+    QDLImports().TextureRessource = {[&](TXalRessource& r) { loads.push_back(r.GetPath()); },
+                                     [&](TXalRessource& r) { preloads.push_back(r.GetPath()); }};
     list->LoadAll();
     list->PreLoadAll();
     EXPECT_EQ(loads, (std::vector<std::string>{"Data\\T\\A.tga", "Data\\T\\B.tga"}));
@@ -208,7 +208,7 @@ TEST_F(RessourceTest, TheDemoDataPreloadsItsResourceList) {
     EXPECT_EQ(targa.size(), 18u + 4 * 4 * 3);
 
     std::vector<std::string> textures;
-    SetRessourceHandlers("Texture", {[&](TXalRessource& r) { textures.push_back(r.GetPath()); }, {}});
+    QDLImports().TextureRessource = {[&](TXalRessource& r) { textures.push_back(r.GetPath()); }, {}};
     EXPECT_EQ(PreloadResourceList("Absent"), -1);
     EXPECT_EQ(PreloadResourceList("Demo", &FLoaded), 2);
     EXPECT_EQ(textures, std::vector<std::string>{"Data\\Textures\\Damier.tga"});

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/services/FoundationImports.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "qdl/packs/Cipher_Blowfish.h"
 #include "qdl/packs/CryptBits.h"
@@ -247,7 +248,8 @@ TEST(Cipher, StreamFormCodesInPlaceInPiecesAsOneRun) {
 }
 
 TEST(Cipher, MemoryStreamsEncipherWithTheInstalledBlowfish) {
-    InstallBlowfishStreamCipher();
+    // As the program fills the foundation's slot.
+    FoundationImports().StreamCipher = &BlowfishStreamCipher;
     const Bytes plain = Sample(52);
     TXalMemoryStream* s = new TXalMemoryStream(52);
     std::memcpy(s->Memory(), plain.data(), 52);
@@ -258,6 +260,7 @@ TEST(Cipher, MemoryStreamsEncipherWithTheInstalledBlowfish) {
     EXPECT_EQ(Bytes(s->Memory(), s->Memory() + 52), plain);
     EXPECT_EQ(s->GetSize(), 52);
     XalFree(s);
+    FoundationImports().StreamCipher = nullptr;
 }
 
 TEST(Cipher, RegistryFindsBlowfishByShortOrFullName) {

@@ -13,6 +13,7 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/containers/XalDico.h"
 #include "foundation/memory/HeapStatusAnalysor.h"
+#include "foundation/services/FoundationImports.h"
 #include "platform/FileSystem.h"
 #include "foundation/object/XalEnum.h"
 #include "foundation/object/XalTypeInfo.h"
@@ -537,8 +538,12 @@ TEST_F(QDLTextWriterTest, DictionariesOfOtherClassesWriteTheirMap) {
 }
 
 TEST_F(QDLTextWriterTest, HeapCensusIsWrittenThroughTheSaver) {
+    // As the program fills the foundation's slot.
+    FoundationImports().HeapCensusWriter = &WriteHeapCensusAsQDLText;
     THeapStatusAnalysor* analysor = THeapStatusAnalysor::Get();
-    ASSERT_TRUE(analysor->WriteCensus("census.qdl"));
+    const bool written = analysor->WriteCensus("census.qdl");
+    FoundationImports().HeapCensusWriter = nullptr;
+    ASSERT_TRUE(written);
     std::string text;
     ASSERT_TRUE(platform::ReadWholeFile(THeapStatusAnalysor::CensusFolder() + "census.qdl", text));
     XalFree(THeapStatusAnalysor::Existing());

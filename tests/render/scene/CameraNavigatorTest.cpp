@@ -9,6 +9,7 @@
 #include "CameraTestWorld.h"
 #include "foundation/object/XalNotifyEventObject.h"
 #include "qdl/db/QDLDatabase.h"
+#include "render/scene/RenderSceneImports.h"
 #include "qdl/db/QDLDatabase_Load.h"
 #include "render/scene/camera/SuperCameraNavigator.h"
 #include "render/scene/movers/AnimCamera.h"
@@ -125,7 +126,7 @@ TEST_F(CameraNavigatorTest, NotifiedPositionsSendTheCurrentMover) {
 TEST(CameraNavigatorAlone, WithoutTheRecorderItReportsAndUsesAKeylessOne) {
     platform::TScopedDialogs dialogs;
     TCameraTestWorld world;
-    SetCameraEnvironment(&world);
+    RenderSceneImports().CameraEnvironment = &world;
     TQDLDatabase* db = XalNew<TQDLDatabase>();
     auto* nav = XalNew<TCameraNavigator>(640.0f, nullptr, 480.0f);
     ASSERT_NE(nav->GetRecorder(), nullptr);
@@ -144,7 +145,7 @@ TEST(CameraNavigatorAlone, WithoutTheRecorderItReportsAndUsesAKeylessOne) {
     EXPECT_TRUE(std::isfinite(nav->GetPosition().x));
     XalFree(nav);
     XalFree(db);
-    SetCameraEnvironment(nullptr);
+    RenderSceneImports().CameraEnvironment = nullptr;
 }
 
 TEST(CameraInputScript, ReadsEventsAndNamesTheBadLine) {
@@ -238,7 +239,7 @@ TEST_F(CameraNavigatorTest, ReplaysTheSceneviewDemoOnTheTopView) {
     std::string error;
     ASSERT_TRUE(script.Parse(text.str(), error)) << error;
     TCameraReplayEnvironment env(60);
-    SetCameraEnvironment(&env);
+    RenderSceneImports().CameraEnvironment = &env;
     FNav->SetPositionAndDirection({0, 0, 1500}, DirectionFromAngles(45, -40));
     FNav->SetCameraMover(CameraMoverByName(FNav, "topview"));
     ASSERT_EQ(FNav->GetCameraMover(), FNav->GetVuDuDessusCameraMover());
@@ -250,5 +251,5 @@ TEST_F(CameraNavigatorTest, ReplaysTheSceneviewDemoOnTheTopView) {
     for (const TD3DVector& p : positions) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
     EXPECT_EQ(CameraMoverByName(FNav, "nothing"), nullptr);
     FNav->SetCameraMover(nullptr);
-    SetCameraEnvironment(&FWorld);  // the replay's goes with this scope
+    RenderSceneImports().CameraEnvironment = &FWorld;  // the replay's goes with this scope
 }

@@ -6,6 +6,7 @@
 
 #include "foundation/containers/NewList.h"
 #include "qdl/db/QDLBinHelper.h"
+#include "render/scene/RenderSceneImports.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/files/DirectoryManager.h"
@@ -49,11 +50,11 @@ void CameraDataTest::SetUp() {
     const char* src = std::getenv("XAL_TEST_SOURCE_DIR");
     FRoot = std::string(src ? src : ".") + "/data/Kardun/";
     FDm = TDirectoryManager::CreateOnRoot(FRoot);
-    SetCameraEnvironment(&FWorld);
+    RenderSceneImports().CameraEnvironment = &FWorld;
 }
 
 void CameraDataTest::TearDown() {
-    SetCameraEnvironment(nullptr);
+    RenderSceneImports().CameraEnvironment = nullptr;
     TNewList* all = FDb->ListAllObjects();
     std::vector<TSuperXalObject*> left;
     for (int i = 0; i < all->GetCount(); ++i) left.push_back(static_cast<TSuperXalObject*>(all->GetItem(i)));

@@ -310,6 +310,18 @@ TEST_F(SavedGamesTest, DamagedSavesAndSavesNamingAnotherFolderAreLeftOut) {
     EXPECT_TRUE(fs::exists(canary));
 }
 
+// A metadata text that makes an object nothing keeps (a nested object under a property its
+// class does not have) is left out, and the object goes with it (the leak checker watches).
+TEST_F(SavedGamesTest, MetadataThatMakesAStrayObjectIsLeftOutWithIt) {
+    PlainMode();
+    Write(Program + "SaveQDL/NoCVS/Duel/SavedGameMetaData.qdl",
+          "object : TVersionInfo\n  VersionString = 'y'\n  GameSavedVersionInfo = object : TVersionInfo\n"
+          "    VersionString = 'x'\n  end\nend\n");
+    Write(Program + "SaveQDL/NoCVS/Cratere/SavedGameMetaData.qdl", Metadata("Good", "Duel"));
+    Index->RefreshSaveList();
+    EXPECT_EQ(Listed(), std::vector<std::string>{"GOOD"});
+}
+
 TEST_F(SavedGamesTest, AFailedWriteKeepsTheOldSaveAndTurnsEverySwitchBack) {
     for (const char* mode : {"pack", "plain"}) {
         SCOPED_TRACE(mode);

@@ -18,6 +18,7 @@
 #include "ui/selection/RectangleSelectionHandler.h"
 #include "ui/keys/KeyCommandHooks.h"
 #include "ui/selection/SelectionForUnitHandlerKardun.h"
+#include "ui/selection/SelectionKeyCommands.h"
 #include "ui/selection/SelectionServices.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "world/units/SelectionForUnit.h"
@@ -378,7 +379,7 @@ TEST_F(UnitSelectionTest, ResetUnderASelectionDeselectsFirst) {
 TEST_F(UnitSelectionTest, KeyCommandHooksFilledWithTheServices) {
     const TKeyCommandHooks saved = KeyCommandHooks();
     KeyCommandHooks() = TKeyCommandHooks();
-    InstallSelectionImports();
+    FillSelectionKeyCommandHooks();
     TKeyCommandHooks& h = KeyCommandHooks();
     ASSERT_TRUE(h.HasSelectionHandler && h.SelectGroup && h.AssignSelectionToGroup && h.KillFirstSelected);
     EXPECT_TRUE(h.HasSelectionHandler());
@@ -413,7 +414,7 @@ TEST_F(UnitSelectionTest, KeyCommandHooksFilledWithTheServices) {
         EXPECT_EQ(k.First->IsDying() || k.First->IsXalDead(), k.Dies);
     }
     Collect();
-    UninstallSelectionImports();
+    ClearSelectionKeyCommandHooks();
     EXPECT_FALSE(h.HasSelectionHandler || h.SelectGroup || h.KillFirstSelected);
     KeyCommandHooks() = saved;
 }

@@ -15,7 +15,7 @@
 namespace {
 
 TEST(TranslatedTextTest, KeysAreTranslatedOrMarkedAndNumbersAreLeftOut) {
-    InstallTranslationTextReader();
+    FoundationImports().TranslationText = &TranslationTextOfValue;
     auto* dico = XalNew<TNewDicoEtranger>();
     auto* map = XalNew<TXalDico>(16);
     auto* value = TXALBString::CreateValue("Life");
@@ -51,11 +51,12 @@ TEST(TranslatedTextTest, KeysAreTranslatedOrMarkedAndNumbersAreLeftOut) {
 #include "foundation/containers/NewList.h"
 #include "platform/Dialog.h"
 #include "ui/text/GraphicCaracTextBox.h"
+#include "foundation/services/FoundationImports.h"
 
 namespace {
 
 TEST(TextBoxDescriptionTest, CaptionsAreTranslatedThenTakeTheirParametersInOnePass) {
-    InstallTranslationTextReader();
+    FoundationImports().TranslationText = &TranslationTextOfValue;
     auto* dico = XalNew<TNewDicoEtranger>();
     auto* map = XalNew<TXalDico>(16);
     for (auto [key, text] : {std::pair{"Vie", "Life"}, std::pair{"Duel", "%2 against %1"}}) {

@@ -539,7 +539,7 @@ TEST_F(FlyerWarriors, AnActionableObjectActsOnlyForAUserWithinHalfACase) {
         {"user on a diagonal beyond", 250, 250, true, false},
     };
     // The game's contexts, which name a target unit.
-    InstallEffetContextParamKardun();
+    WorldImports().EffetContextParamFactory = &CreateEffetContextParamKardun;
     float x = 1020;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -385,19 +385,16 @@ TEST_F(Combat, FactoriesGiveFightRulesOnlyToWoundableUnits) {
     XalFree(rules);
 }
 
-TEST_F(Combat, CombatImportsAnswerHitPoints) {
-    InstallCombatImports();
+TEST_F(Combat, CombatAnswersHitPoints) {
     TCombatTestUnit* u = Fighter(Carac(40));
-    EffectsImports().TargetParam.SetHitPoints(u, 10);
+    SetHitPoints(u, 10);
     EXPECT_EQ(u->Rules->GetPV(), 10);
-    EXPECT_EQ(EffectsImports().UnitHitPointsRatio(u), 0.25f);
-    EXPECT_EQ(EffectsImports().UnitHitPointsRatio(NewUnit()), 0) << "no fight rules";
+    EXPECT_EQ(HitPointsRatio(u), 0.25f);
+    EXPECT_EQ(HitPointsRatio(NewUnit()), 0) << "no fight rules";
     float current = 0, maximum = 0;
-    EXPECT_TRUE(EffectsImports().ValueServices->GetHitPoints(u, current, maximum));
+    EXPECT_TRUE(CombatValueServices().GetHitPoints(u, current, maximum));
     EXPECT_EQ(current, 10);
     EXPECT_EQ(maximum, 40);
-    UninstallCombatImports();
-    EXPECT_EQ(EffectsImports().UnitHitPointsRatio, nullptr);
 }
 
 TEST_F(Combat, ThePVNameIsTheDatabasesElseOneOfItsOwn) {

@@ -16,6 +16,7 @@
 #include "tests/units/UnitsFixture.h"
 #include "units/UnitsContext.h"
 #include "units/UnitsImports.h"
+#include "world/WorldImports.h"
 #include "units/decors/UnitBaliseDecorsASE.h"
 #include "units/decors/Vignette.h"
 #include "units/markers/UnitBaliseWarrior.h"
@@ -382,7 +383,7 @@ TEST_F(MapRecordsTest, SavedWarriorsGetTheirOrdersAndTheirPlacesInTheUnitList) {
     const std::vector<float> before = listedXs();
 
     // As the program runs: the units' answers to the order blocks (a save names units by record).
-    InstallUnitsImports();
+    WorldImports().OrderParamServices = &UnitsOrderParamServices();
     CreateSaveKardun();
     GetSaveKardun()->SetSaving(true);
     GetSaveKardun()->Prepare();
@@ -410,5 +411,5 @@ TEST_F(MapRecordsTest, SavedWarriorsGetTheirOrdersAndTheirPlacesInTheUnitList) {
         EXPECT_FLOAT_EQ(block->GetPointPicked().y, ordered.y);
     }
     EXPECT_EQ(moving, 1) << text;
-    UninstallUnitsImports();
+    WorldImports().OrderParamServices = nullptr;
 }

@@ -176,11 +176,7 @@ TEST_F(WarpTest, ALocalUnitIsAnnouncedInANetworkGameAndAMirrorIsNot) {
     EXPECT_EQ(sent, 1);
 }
 
-TEST_F(WarpTest, TheEffectsFindAUnitsWarpThroughItsStateMachine) {
-    InstallUnitsImports();
-    auto& s = EffectsImports().TargetParam;
-    ASSERT_NE(s.HasWarp, nullptr);
-    ASSERT_NE(s.AddInWarpOf, nullptr);
+TEST_F(WarpTest, AUnitsWarpIsFoundThroughItsStateMachine) {
     TUnitBaliseWarrior* transport = Marine(Rouge, {1100, 1100, 0});
     TUnitBaliseWarrior* plain = Marine(Rouge);
     TUnitBaliseWarrior* u = Marine(Rouge);
@@ -189,18 +185,15 @@ TEST_F(WarpTest, TheEffectsFindAUnitsWarpThroughItsStateMachine) {
     machine->Warp = NewWarp(transport);
     transport->SetAnimStateMachine(machine);
 
-    EXPECT_TRUE(s.HasWarp(transport));
-    EXPECT_FALSE(s.HasWarp(plain));
-    EXPECT_FALSE(s.HasWarp(nullptr));
-    EXPECT_FALSE(s.AddInWarpOf(u, plain));
+    EXPECT_TRUE(UnitHasWarp(transport));
+    EXPECT_FALSE(UnitHasWarp(plain));
+    EXPECT_FALSE(UnitHasWarp(nullptr));
+    EXPECT_FALSE(AddUnitInWarpOf(u, plain));
     EXPECT_FALSE(u->IsInWarp());
-    EXPECT_TRUE(s.AddInWarpOf(u, transport));
+    EXPECT_TRUE(AddUnitInWarpOf(u, transport));
     EXPECT_TRUE(machine->Warp->Contains(u));
     EXPECT_EQ(u->GetLobotomie(), 1);
     transport->SetAnimStateMachine(nullptr);
-    UninstallUnitsImports();
-    EXPECT_EQ(s.HasWarp, nullptr);
-    EXPECT_EQ(s.AddInWarpOf, nullptr);
 }
 
 }  // namespace
