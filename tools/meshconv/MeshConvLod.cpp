@@ -30,6 +30,8 @@
 #include "render/scene/mesh/MaxFile.h"
 #include "render/scene/mesh/MeshForXFile.h"
 #include "qdl/save/QDLDatabase_Save.h"
+#include "qdl/db/QDLLoadInstance.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -155,10 +157,43 @@ TMaxFMesh_And_Material* MaxFileEntryOf(const ZIDMeshForXFile& part) {
 }
 
 void PrintMaxFile(const char* stage, const TMaxFile& f) {
-    int entries = 0;
-    for (int k = 0; k < f.CleAnimList->GetCount(); ++k) entries += f.GetKey(k)->MeshList->GetCount();
-    std::printf("Max file %s: %d key(s), %d entr(ies), %d shared index buffer(s)\n", stage, f.CleAnimList->GetCount(),
-                entries, f.SharedIndexBufferList->GetCount());
+    int entries = 0, onShared = 0;
+    for (int k = 0; k < f.CleAnimList->GetCount(); ++k)
+        for (int i = 0; i < f.GetKey(k)->MeshList->GetCount(); ++i) {
+            ++entries;
+            const TMaxFMesh* m = f.GetKey(k)->GetEntry(i)->MaxFMesh;
+            if (m && m->IndexBuffer && f.SharedIndexBufferList->IndexOf(m->IndexBuffer) >= 0) ++onShared;
+        }
+    std::printf("Max file %s: %d key(s), %d entr(ies) (%d on a shared buffer), %d shared index buffer(s)\n", stage,
+                f.CleAnimList->GetCount(), entries, onShared, f.SharedIndexBufferList->GetCount());
+}
+}  // namespace
+
+namespace {
+// A stored Max file read back: its keys find the shared buffers by their names while the text
+// resolves; the file forgets the names once loaded, then shares equal buffers.
+TMaxFile* ReloadMaxFile(const std::string& path) {
+    std::string text;
+    if (!platform::ReadWholeFile(path, text)) throw std::runtime_error("cannot read " + path);
+    auto* instance = XalNew<TQDLLoadInstance>();
+    TMaxFile* file = nullptr;
+    std::string message;
+    const bool parsed = LoadQDLText(text, instance, &message);
+    if (parsed) {
+        instance->ResolveCorrectors();
+        instance->SendLoadNotifications();
+        for (TSuperXalObject* o : instance->TopLevelObjects)
+            if (auto* f = dynamic_cast<TMaxFile*>(o)) file = f;
+    }
+    if (!file) {
+        ReleaseLoadedText(instance);
+        XalFree(instance);
+        throw std::runtime_error(path + ": " + (parsed ? std::string("no TMaxFile") : message));
+    }
+    XalFree(instance);
+    PrintMaxFile("read", *file);
+    file->ShareEqualIndexBuffers();
+    return file;
 }
 }  // namespace
 
@@ -211,6 +246,9 @@ int BuildMaxFile(const std::string& name, int lod, const std::string& out) {
         XalFree(saver);
         if (!saved) throw std::runtime_error("cannot write " + out);
         std::printf("Max file saved as %s\n", out.c_str());
+        XalFreeAndNil(file);
+        file = ReloadMaxFile(out);
+        PrintMaxFile("reloaded", *file);
     } catch (const std::exception& e) {
         std::printf("meshconv: %s\n", e.what());
         status = 1;
