@@ -1,6 +1,9 @@
 #include "game/modules/XalCluster_UnitBalise.h"
 
 #include "app/modules/ModuleSteps.h"
+#include "effects/EffectsContext.h"
+#include "foundation/services/CFFlags.h"
+#include "game/shell/ResourceListGenerator.h"
 #include "game/modules/XalCluster_LoadQDL.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLTransactionManager.h"
@@ -17,8 +20,19 @@ void LoadUnitDefaults(TXalCluster&) {
 }
 
 // Effects and unit types refer to each other: one transaction resolves them together.
+// Started with "-modeGeneration", the generation mode exists before the types load, so the
+// after-load helper hands it every type and each type's resource list is written as it loads.
 void LoadEffectsAndUnitTypes(TXalCluster&) {
     if (!TQDLDatabase::Global()) return;
+    const TCFFlags* flags = CFFlags();
+    const bool generating = flags && flags->FModeGeneration;
+    if (generating) TTypeWarriorModeGeneration_RessourcesEnumerationSkullRing::Ensure();
+    TUnitTypeState& types = EffectsContext().UnitTypes;
+    types.GeneratingRessources = generating;
+    struct TStopGenerating {
+        TUnitTypeState& Types;
+        ~TStopGenerating() { Types.GeneratingRessources = false; }
+    } stop{types};
     TQDLTransactionScope transaction;
     LoadQDLMasks({{"Effet",
                    {"dataLight\\Effet\\EffetSons\\*.qdlZoDIGen", "dataLight\\Effet\\EffetSons\\*.qdl",

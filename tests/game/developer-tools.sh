@@ -2,8 +2,9 @@
 # The developer tools of a computer-only duel driven by an input script (run it under
 # cmake/with-temp-home.sh): the data's benchmark started, commented, stopped and saved by its
 # keys, the test effect launched with the cursor follower as its parameter (and its gunner's
-# shells flying), the resource lists of the match written by Ctrl + Shift + Z, and the warriors
-# killed by Ctrl + U and Ctrl + Shift + B.
+# shells flying), the resource lists of the match written by Ctrl + Shift + Z, the warriors
+# killed by Ctrl + U and Ctrl + Shift + B, and each unit type's list written as it loads when
+# started with -modeGeneration.
 #   developer-tools.sh VARGANTS SOURCE_DIR
 set -u
 exe=$1
@@ -63,5 +64,16 @@ for f in TypeWarrior/RessourceMap.QDL TypeWarrior/RessourceChampionVargant.QDL G
     Interface2D/RessourceInterface2D.QDL EffetMap/RessourceEffetMap.QDL QDLDatabase/AllObjects.QDL; do
     [ -f "$data/Mode Generation/$f" ] || fail "no resource list $f"
 done
+# -modeGeneration: the mode is there from start-up, so every unit type's list is written as the
+# type loads, with no key pressed.
+rm -rf "$data/Mode Generation"
+VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 -IAContreIA=1 \
+    -devmode=1 -seed=7 -QuitAfterTurns=1 -modeGeneration=1 > "$log" 2>&1
+rc=$?
+[ $rc -eq 0 ] || fail "the run with -modeGeneration ended with status $rc"
+for f in TypeWarrior/RessourceChampionVargant.QDL TypeWarrior/RessourceChampionKardun.QDL; do
+    [ -f "$data/Mode Generation/$f" ] || fail "-modeGeneration wrote no $f at start-up"
+done
+[ ! -f "$data/Mode Generation/TypeWarrior/RessourceMap.QDL" ] || fail "-modeGeneration ran the whole key command"
 rm -rf "$dir"
 echo "PASS developer tools"

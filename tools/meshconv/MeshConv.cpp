@@ -1,6 +1,7 @@
 // Reads a mesh source and reports what the mesh pipeline makes of it:
 //     meshconv --ase FILE --report
 //     meshconv NAME --lod=N [--data=ROOT]
+//     meshconv NAME --lod=N --maxfile=FILE [--data=ROOT]
 //     meshconv --pack [--out=DIR] [--data=ROOT]
 // prints the scene, the materials, the groups and, per geometry object, its vertices, faces,
 // texture coordinates, normals and animation frames; then runs the generation of every frame
@@ -241,15 +242,17 @@ int Report(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string dataRoot, name, ase, out;
+    std::string dataRoot, name, ase, out, maxFile;
     int lod = -1;
     bool report = false, pack = false;
-    TToolOptions args("meshconv", "--ase FILE --report | NAME --lod=N | --pack [--out=DIR]  [--data=ROOT]",
+    TToolOptions args("meshconv", "--ase FILE --report | NAME --lod=N [--maxfile=FILE] | --pack [--out=DIR]  [--data=ROOT]",
                       "Reports what the mesh pipeline makes of a mesh source, or loads a mesh level through the "
                       "mesh cache as the game does.");
     args.Text("--ase", ase, "FILE", "the mesh source to report on (a file on disk)");
     args.Flag("--report", report, "report the source, its generation, strips and frame differences");
     args.Int("--lod", lod, 0, 9, "N", "load level N of the mesh NAME (a data name) through the mesh cache");
+    args.Text("--maxfile", maxFile, "FILE",
+              "with NAME --lod=N: build a Max file from the level's frames, run its stages, save it to FILE");
     args.Flag("--pack", pack, "make the mesh caches of every level the data holds, for a pack");
     args.Text("--out", out, "DIR", "with --pack: write the generated files below DIR, the data tree left as it is");
     args.Data(dataRoot, "a copy of the build's data tree in the user's cache");
@@ -257,8 +260,8 @@ int main(int argc, char** argv) {
     if (const int status = args.Parse(argc, argv); status >= 0) return status;
     const int modes = int(!ase.empty() || report) + int(!name.empty() || lod >= 0) + int(pack);
     if (modes != 1 || (!ase.empty() && !report) || (report && ase.empty()) || (!name.empty() && lod < 0) ||
-        (lod >= 0 && name.empty()) || (!out.empty() && !pack))
-        return args.Error("give one of --ase FILE --report, NAME --lod=N, --pack [--out=DIR]");
+        (lod >= 0 && name.empty()) || (!out.empty() && !pack) || (!maxFile.empty() && name.empty()))
+        return args.Error("give one of --ase FILE --report, NAME --lod=N [--maxfile=FILE], --pack [--out=DIR]");
     if (!name.empty() || pack) {
         std::string error;
         const std::string root = ToolDataRoot(dataRoot, error);
@@ -277,7 +280,8 @@ int main(int argc, char** argv) {
             dm->SendGeneratedTo(out);
         }
         std::printf("data root %s\n", root.c_str());
-        return pack ? PrepareMeshesForPack() : LoadMeshLevel(name, lod);
+        if (pack) return PrepareMeshesForPack();
+        return maxFile.empty() ? LoadMeshLevel(name, lod) : BuildMaxFile(name, lod, maxFile);
     }
     RegisterRenderSceneClasses();
     try {

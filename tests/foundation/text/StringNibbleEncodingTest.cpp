@@ -5,11 +5,12 @@
 #include "foundation/text/StringNibbleEncoding.h"
 
 namespace {
-// The codes of an encoding read back, escaped characters as their byte value + 1000.
+// The codes of an encoding read back, escaped characters as their byte value + 1000; a set
+// that ends before its end code gives what it holds (and so fails the comparison, not the run).
 std::vector<int> Codes(const TXalStBits& bits, int width, int escape, int end) {
     std::vector<int> codes;
     int p = 0;
-    for (;;) {
+    while (p < bits.GetSize()) {
         const int c = int(TXalStBits::ReadBits(bits, p, width));
         p += width;
         if (c == escape) {
@@ -20,6 +21,7 @@ std::vector<int> Codes(const TXalStBits& bits, int width, int escape, int end) {
         codes.push_back(c);
         if (c == end) return codes;
     }
+    return codes;
 }
 }  // namespace
 
