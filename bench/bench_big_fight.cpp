@@ -22,6 +22,15 @@
 // all of it: the clock and the moves, then every decider due deciding (its scan, its choice and
 // what the choice does). N = 0 is the same turn on the empty arena. Printed per N: ms per turn,
 // the cost per unit-turn beyond N = 0, and its growth from the size before (1.0 is linear).
+//
+// The duel's whole turn (BM_DuelTurn): the program itself plays the duel map, the computer in
+// both camps, with N more foot soldiers a side (-ExtraSoldiers=N: ranks behind each camp's own),
+// and everything a turn does is timed: the rules, the AI, the moves, the effects. Each round runs
+// a short and a long match back to back in fresh processes and temporary folders; the difference
+// of their processor time over the difference of their turns is a turn without the start-up.
+// The turns timed are 1,200 to 1,400: the arena closes in at 1,200 and the camps meet; before
+// that the ranks stand apart and a turn costs little whatever N.
+// Printed per N as for the arena, N = 0 being the duel as the map plays it.
 #include <benchmark/benchmark.h>
 
 #include <sys/mman.h>
@@ -32,12 +41,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/world/grid/FlatWorld.h"
 #include "bench/BenchPairedRounds.h"
+#include "bench/BenchVargantsRun.h"
 #include "effects/EffectsClasses.h"
 #include "effects/types/TypeWarrior.h"
 #include "foundation/containers/NewList.h"
@@ -864,7 +875,104 @@ void TurnSummary() {
                     last->PerSide >= 1000 && last->Ms <= 10 ? "yes" : "no");
 }
 
+// ---- the duel's whole turn, the program playing ----
+
+constexpr int kDuelShortTurns = 1200;
+constexpr int kDuelLongTurns = 1400;
+constexpr int kDuelRounds = 3;
+
+struct TDuelFigures {
+    int PerSide = 0;
+    double Ms = 0, Low = 0, High = 0;
+    bool Ok = true;
+};
+
+std::vector<TDuelFigures>& AllDuelFigures() {
+    static std::vector<TDuelFigures> figures;
+    return figures;
+}
+
+// Processor seconds of a computer-only duel of `turns` turns with `perSide` more soldiers a side,
+// in its own temporary folders; negative when the program failed.
+double DuelSeconds(int perSide, int turns) {
+    std::error_code noTemp;
+    std::string pattern = (std::filesystem::temp_directory_path(noTemp) / "xal-duel-fight-XXXXXX").string();
+    char* folder = noTemp ? nullptr : mkdtemp(pattern.data());
+    if (!folder) return -1;
+    TVargantsRun run;
+    run.Args = {"-directx=1", "-StartWindow=0", "-map=MapDuel", "-intro=0", "-backend=null", "-son=0",
+                "-IAContreIA=1", "-seed=7", "-MatchTurns=" + std::to_string(turns),
+                "-ExtraSoldiers=" + std::to_string(perSide)};
+    run.Folders = folder;
+    const TVargantsTimes t = RunVargants(run);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return t.Ok ? t.CpuSeconds : -1;
+}
+
+void BM_DuelTurn(benchmark::State& state) {
+    TDuelFigures fig;
+    fig.PerSide = int(state.range(0));
+    std::vector<double> perTurn;
+    for (auto _ : state)
+        for (int r = 0; r < kDuelRounds; ++r) {
+            const double a = DuelSeconds(fig.PerSide, kDuelShortTurns);
+            const double b = a < 0 ? -1 : DuelSeconds(fig.PerSide, kDuelLongTurns);
+            if (b < 0) {
+                fig.Ok = false;
+                state.SkipWithError(("the program " + VargantsProgram() + " did not play the duel").c_str());
+                break;
+            }
+            perTurn.push_back(std::max(0.0, b - a) / double(kDuelLongTurns - kDuelShortTurns));
+        }
+    if (!perTurn.empty()) {
+        fig.Ms = MedianOf(perTurn) * 1e3;
+        fig.Low = *std::min_element(perTurn.begin(), perTurn.end()) * 1e3;
+        fig.High = *std::max_element(perTurn.begin(), perTurn.end()) * 1e3;
+    }
+    state.counters["ms_per_turn"] = fig.Ms;
+    AllDuelFigures().push_back(fig);
+}
+BENCHMARK(BM_DuelTurn)->Arg(0)->Arg(25)->Arg(100)->Arg(250)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void DuelSummary() {
+    if (AllDuelFigures().empty()) return;
+    std::printf("\nThe duel map's whole turn, the computer in both camps, N more foot soldiers a side: turns %d-%d, "
+                "median of %d paired rounds (processor time of the program)\n",
+                kDuelShortTurns, kDuelLongTurns, kDuelRounds);
+    double empty = 0;
+    for (const TDuelFigures& f : AllDuelFigures())
+        if (f.PerSide == 0) empty = f.Ms;
+    std::printf("%8s %10s %20s %14s %8s\n", "N", "ms/turn", "(spread)", "us/unit-turn", "growth");
+    double previous = -1;
+    const TDuelFigures* last = nullptr;
+    for (const TDuelFigures& f : AllDuelFigures()) {
+        if (!f.Ok) {
+            std::printf("%8d failed\n", f.PerSide);
+            continue;
+        }
+        if (f.PerSide == 0) {
+            std::printf("%8d %10.3f (%7.3f-%7.3f) %14s %8s\n", 0, f.Ms, f.Low, f.High, "-", "-");
+            continue;
+        }
+        const double perUnit = (f.Ms - empty) * 1e3 / (2.0 * f.PerSide);
+        char growth[16] = "-";
+        if (previous > 0) std::snprintf(growth, sizeof growth, "%.2f", perUnit / previous);
+        std::printf("%8d %10.3f (%7.3f-%7.3f) %14.2f %8s\n", f.PerSide, f.Ms, f.Low, f.High, perUnit, growth);
+        previous = perUnit;
+        last = &f;
+    }
+    if (last) {
+        std::printf("goal | figure | met\n");
+        std::printf("the duel with %d more a side within 10 ms a whole turn | %.2f ms | %s\n", last->PerSide, last->Ms,
+                    last->PerSide >= 1000 && last->Ms <= 10 ? "yes" : "no");
+        std::printf("linear growth (each size's unit-turn cost over the one before, at most 1.5) | last %s | -\n",
+                    "see the growth column");
+    }
+}
+
 void Summary() {
+    DuelSummary();
     TurnSummary();
     if (AllFigures().empty()) return;
     std::printf("\nBig fight: the scanners' turn (ScanBeforeDecision of the deciders due), %d turns after %d, "

@@ -119,7 +119,21 @@ TXalObjectItem* TFormationListBase::FindItem(TKillableXalObject* member) const {
     if (!member) return nullptr;
     TSelfRefInOtherFormationList* holder = GetSelfRef(member);
     if (!holder || !holder->BackNodes()) return nullptr;
-    // Memberships are few per member; items already out of their list no longer count.
+    // In a crowd a unit is in hundreds of lists (every enemy's scan lists) while the list asked
+    // (a target's attackers) is short: the shorter side is walked. Walked from the list, a single
+    // item of the member is the answer; several (a member added twice) leave the choice to the
+    // holder's walk below, which finds the newest.
+    if (FNodes && FNodes->GetCount() < holder->BackNodes()->GetCount()) {
+        TXalObjectItem* found = nullptr;
+        int matches = 0;
+        for (TXalListNode* n = FNodes->Head(); n && matches < 2; n = n->GetNext())
+            if (n->GetData() == member) {
+                found = static_cast<TXalObjectItem*>(n);
+                ++matches;
+            }
+        if (matches == 0 || (matches == 1 && found->GetList() == this && found->GetHolder() == holder)) return found;
+    }
+    // Items already out of their list no longer count.
     for (TXalListNode* n = holder->BackNodes()->Head(); n; n = n->GetNext()) {
         auto* item = static_cast<TXalObjectItem*>(n->GetData());
         if (item->GetList() == this && item->IsLinked()) return item;

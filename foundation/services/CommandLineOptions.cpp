@@ -105,6 +105,8 @@ const TCommandLineOption kCommandLineOptions[kCommandLineOptionCount] = {
     {"-MatchTurns", "0", "0"},
     // Automated test tasks started once the world stands: "Plancher+Combat+Altar+RandomKill".
     {"-TaskTest", "", ""},
+    // N more foot soldiers a side, in ranks behind each camp's own (a big fight's cost).
+    {"-ExtraSoldiers", "0", "0"},
     // A recorded input script played through the game's input, one line an event (tests, demos).
     {"-InputScript", "", ""},
     // Saved games from the command line: a quick save at a turn of the match, a save played

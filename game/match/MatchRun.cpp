@@ -1,5 +1,8 @@
 #include "game/match/MatchRun.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "effects/types/TypeWarrior.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/containers/XalList.h"
@@ -43,6 +46,7 @@ TMatchRunOptions ReadMatchRunOptions(const TXalLigneCommande* options, bool head
         o.MatchTurns = turns > 0 ? turns : 0;
     }
     options->GetValue("-TaskTest", o.TaskTest);
+    if (options->IsDeclared("-ExtraSoldiers")) o.ExtraSoldiers = std::max<int32_t>(0, options->GetInt("-ExtraSoldiers"));
     return o;
 }
 
@@ -61,6 +65,74 @@ int PrepareComputerCamps() {
         ++camps;
     }
     return camps;
+}
+
+namespace {
+constexpr const char* kFootSoldierType = "TypeWarrior/Fantassin";
+constexpr int kFilesPerRank = 50;
+constexpr float kRankSpacing = 80;
+
+struct TCampSoldiers {
+    TCamp* Camp = nullptr;
+    TTypeWarrior* Type = nullptr;
+    TD3DVector Sum{};
+    std::vector<TD3DVector> Points;
+    TD3DVector Centre() const {
+        const float n = float(Points.size());
+        return {Sum.x / n, Sum.y / n, Sum.z / n};
+    }
+};
+}  // namespace
+
+int AddSoldierRanks(int perSide) {
+    TWorldContext& w = WorldContext();
+    TPlancher* floor = w.WorldFloor;
+    if (perSide <= 0 || !w.UnitList || !floor) return 0;
+    // The map's own foot soldiers, camp by camp, in the list's order (the same for a seed).
+    std::vector<TCampSoldiers> camps;
+    for (const TXalListNode* n = w.UnitList->Head(); n; n = n->GetNext()) {
+        auto* unit = dynamic_cast<TunitBalise*>(n->GetData());
+        if (!unit || !unit->IsAlive() || !unit->GetCamp() || !unit->GetMobilePosition()) continue;
+        auto* type = dynamic_cast<TTypeWarrior*>(unit->GetUnitType());
+        if (!type || GetQDLName(type) != kFootSoldierType) continue;
+        auto it = std::find_if(camps.begin(), camps.end(), [&](const TCampSoldiers& c) { return c.Camp == unit->GetCamp(); });
+        if (it == camps.end()) {
+            camps.push_back({unit->GetCamp(), type, {}, {}});
+            it = camps.end() - 1;
+        }
+        TD3DVector p{};
+        unit->GetPosition(p);
+        it->Points.push_back(p);
+        it->Sum = {it->Sum.x + p.x, it->Sum.y + p.y, it->Sum.z + p.z};
+    }
+    if (camps.size() < 2) return 0;
+    int built = 0;
+    for (const TCampSoldiers& camp : camps) {
+        // Facing the other camps' soldiers; the new ranks start a rank behind the rearmost.
+        TD3DVector others{};
+        int otherCount = 0;
+        for (const TCampSoldiers& o : camps)
+            if (&o != &camp) {
+                const TD3DVector c = o.Centre();
+                others = {others.x + c.x, others.y + c.y, 0};
+                ++otherCount;
+            }
+        const TD3DVector centre = camp.Centre();
+        float fx = others.x / float(otherCount) - centre.x, fy = others.y / float(otherCount) - centre.y;
+        const float length = std::sqrt(fx * fx + fy * fy);
+        if (length <= 0) continue;
+        fx /= length, fy /= length;
+        float rear = 0;
+        for (const TD3DVector& p : camp.Points) rear = std::min(rear, (p.x - centre.x) * fx + (p.y - centre.y) * fy);
+        const int files = std::min(perSide, kFilesPerRank);
+        for (int k = 0; k < perSide; ++k) {
+            const float back = rear - kRankSpacing * float(1 + k / files);
+            const float across = kRankSpacing * (float(k % files) - float(files - 1) / 2);
+            const TD3DVector point{centre.x + fx * back - fy * across, centre.y + fy * back + fx * across, 0};
+            if (camp.Type->CreateUnit(floor->ClampInside(point), floor, nullptr, camp.Camp)) ++built;
+        }
+    }
+    return built;
 }
 
 TCamp* PreparePlayerCamp() {

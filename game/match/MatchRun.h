@@ -19,6 +19,7 @@ struct TMatchRunOptions {
     bool Headless = false;      // no display to watch the match on
     bool MapGiven = false;      // -map on the command line
     std::string TaskTest;       // -TaskTest: the test tasks to start, "Plancher+Combat+..."
+    int32_t ExtraSoldiers = 0;  // -ExtraSoldiers=N: N more foot soldiers a side at the match's start
     bool Scripted = false;      // -InputScript: a script plays, menus and loading screens included
 
     // Nobody watches, or a script plays: each step counts as one nominal turn and never sleeps,
@@ -49,6 +50,9 @@ TMatchRunOptions ReadMatchRunOptions(const TXalLigneCommande* options, bool head
 // the local player's (so the fog of war hides nothing from the spectator). Answers the number
 // of camps the computer plays.
 int PrepareComputerCamps();
+// A big fight: each camp with foot soldiers on the map gets `perSide` more of their type, in
+// ranks behind its own, facing the other camps' soldiers. Answers how many were built.
+int AddSoldierRanks(int perSide);
 // A solo match with a player: his camp is the solo parameters' (the player information's camp),
 // the one he selects and commands. Answers it (nil: none, every camp is the computer's).
 TCamp* PreparePlayerCamp();

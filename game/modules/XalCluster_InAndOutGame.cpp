@@ -380,6 +380,9 @@ void TXalCluster_InAndOutGame::StartMatchTurns() {
         platform::WriteWholeFile(FDigestFile, "");
         SendDebugMessage("Digest : network game, each player's units written to " + FDigestFile + " as his messages go");
     }
+    if (FRun.ExtraSoldiers > 0)
+        SendDebugMessage("Extra soldiers : " + std::to_string(AddSoldierRanks(FRun.ExtraSoldiers)) +
+                         " foot soldiers built (-ExtraSoldiers=" + std::to_string(FRun.ExtraSoldiers) + ")");
     if (FRun.ComputerOnly) {
         SendDebugMessage("Computer-only match : " + std::to_string(PrepareComputerCamps()) +
                          " camp(s) played by the computer, with their quadtrees");

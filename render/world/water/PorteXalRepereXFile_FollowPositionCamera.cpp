@@ -1,5 +1,6 @@
 #include "render/world/water/PorteXalRepereXFile_FollowPositionCamera.h"
 
+#include "render/scene/camera/SuperCameraNavigator.h"
 #include "render/scene/frame/XalGraphicScene.h"
 
 XAL_IMPLEMENT_CLASS(TPorteXalRepereXFile_FollowPositionCamera)

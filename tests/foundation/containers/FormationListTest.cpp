@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,34 @@ TEST_F(FormationListTest, DyingMemberTakesNoNewMembership) {
     EXPECT_EQ(L(1)->Count(), 0);
     EXPECT_EQ(m->GetSelfRef(), nullptr);
     Settle();
+}
+
+// A member in more lists than the list asked holds members: found from the list's side, and a
+// member held twice is removed once per Remove.
+TEST_F(FormationListTest, MembershipOfAMemberInManyListsIsFoundFromEitherSide) {
+    auto* m = XalNew<TMember>('m');
+    auto* o = XalNew<TMember>('o');
+    std::vector<TKillableList*> many;
+    for (int i = 0; i < 6; ++i) {
+        many.push_back(XalNew<TKillableList>());
+        many.back()->Add(m);
+    }
+    L(0)->Add(o);
+    EXPECT_FALSE(L(0)->Contains(m));
+    EXPECT_FALSE(L(0)->AddUnique(o));
+    EXPECT_TRUE(L(0)->AddUnique(m));
+    EXPECT_TRUE(L(0)->Contains(m));
+    L(0)->Add(m);  // twice
+    L(0)->Remove(m);
+    EXPECT_EQ(L(0)->Members(), "mo");
+    L(0)->Remove(m);
+    EXPECT_EQ(L(0)->Members(), "o");
+    EXPECT_FALSE(L(0)->Contains(m));
+    for (TKillableList* l : many) EXPECT_TRUE(l->Contains(m));
+    for (TKillableList* l : many) XalFree(l);
+    L(0)->Clear();
+    XalFree(m);
+    XalFree(o);
 }
 
 TEST_F(FormationListTest, MemberReleasedWithoutKillLeavesItsLists) {
