@@ -66,6 +66,12 @@ public:
     void ProposeWait(double seconds) override;
     void CreateForUnit(TunitBalise* unit) override;
     double GetCurrentWait() const { return FWait; }
+    int32_t GetWaitTurn() const { return FWaitTurn; }
+    // A save's: the wait proposed last and its turn.
+    void RestoreWait(double wait, int32_t turn) {
+        FWait = wait;
+        FWaitTurn = turn;
+    }
 
 private:
     double FWait = 1.0;

@@ -147,6 +147,11 @@ public:
     const TD3DVector& GetOrderDirection() const { return FOrderDirection; }
     int32_t GetOrderTurn() const { return FOrderTurn; }
     double GetOrderTime() const { return FOrderTime; }
+    // A save's: when the unit's order was given.
+    void RestoreOrderTime(int32_t turn, double time) {
+        FOrderTurn = turn;
+        FOrderTime = time;
+    }
     double GetOrderTime() override { return FOrderTime; }
 
     // ---- fight rules, spells and warps ----
