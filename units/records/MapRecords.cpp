@@ -81,6 +81,10 @@ void TNWSaveKardunUnitBalise::BindProperties(TPropertyBinder<TNWSaveKardunUnitBa
     b.prop("DeciderWaitTurn", &TNWSaveKardunUnitBalise::DeciderWaitTurn).def(-1);
     b.prop("OrderTurn", &TNWSaveKardunUnitBalise::OrderTurn).def(-1);
     b.prop("OrderTime", &TNWSaveKardunUnitBalise::OrderTime);
+    b.prop("OrderDirection_X", &TNWSaveKardunUnitBalise::OrderDirection_X).def(1.0);
+    b.prop("OrderDirection_Y", &TNWSaveKardunUnitBalise::OrderDirection_Y);
+    b.prop("OrderDirection_Z", &TNWSaveKardunUnitBalise::OrderDirection_Z);
+    b.prop("DeciderLast", &TNWSaveKardunUnitBalise::DeciderLast).def(-1);
 }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TNWSaveKardunVignette)
 void TNWSaveKardunVignette::BindProperties(TPropertyBinder<TNWSaveKardunVignette>& b) {
@@ -342,10 +346,15 @@ void TNWSaveKardunUnitBalise::StoreFrom(TSuperXalObject* o) {
             ScanPosition_X = p.x, ScanPosition_Y = p.y, ScanPosition_Z = p.z;
         }
     DeciderTimes = false;
+    DeciderLast = -1;
     OrderTurn = -1;
     if (auto* w = dynamic_cast<TUnitBaliseWarrior*>(unit); w && !IsMirror) {
         OrderTurn = w->GetOrderTurn();
         OrderTime = w->GetOrderTime();
+        const TD3DVector& d = w->GetOrderDirection();
+        OrderDirection_X = d.x, OrderDirection_Y = d.y, OrderDirection_Z = d.z;
+        if (auto* decider = dynamic_cast<TUnitBaliseIntelligenceDecideur*>(w->GetDecider()))
+            DeciderLast = decider->GetLastDecisionIndex();
         if (auto* decider = dynamic_cast<TUnitBaliseIntelligenceDecideurVariable*>(w->GetDecider())) {
             TMicroTimer* timer = decider->GetTimer();
             // A timer still on its first turn has no due time of its own yet.
@@ -426,12 +435,21 @@ void TNWSaveKardunUnitBalise::LinkReferences() {
         // Every unit is built by now: the block's carriers and targets find theirs.
         OrderInterfaceParam->ResolveSavedReferences();
         // A block whose units are all gone orders nobody: the factory's stays.
-        if (OrderInterfaceParam->GetFirstCarrier())
-            w->SetOrderInterfaceParam(static_cast<TOrderInterfaceParam*>(OrderInterfaceParam->Clone()));
+        auto* block = OrderInterfaceParam->GetFirstCarrier()
+                          ? static_cast<TOrderInterfaceParam*>(OrderInterfaceParam->Clone())
+                          : nullptr;
+        // Given back as the saved match had it: waking the decider here would decide once more
+        // than the saved match did. An older save knows nothing of the order's time: a new order.
+        if (block && OrderTurn >= 0)
+            w->RestoreOrderInterfaceParam(block, OrderTurn, OrderTime,
+                                          {OrderDirection_X, OrderDirection_Y, OrderDirection_Z});
+        else if (block)
+            w->SetOrderInterfaceParam(block);
     }
     if (w->GetIsReseau()) return;
-    // Last: giving the order back above woke the decider, which the saved match had not done.
     if (OrderTurn >= 0) w->RestoreOrderTime(OrderTurn, OrderTime);
+    if (auto* any = dynamic_cast<TUnitBaliseIntelligenceDecideur*>(w->GetDecider()))
+        any->RestoreLastDecision(DeciderLast);
     auto* decider = dynamic_cast<TUnitBaliseIntelligenceDecideurVariable*>(w->GetDecider());
     if (!decider || !DeciderTimes) return;
     decider->RestoreWait(DeciderWait, DeciderWaitTurn);

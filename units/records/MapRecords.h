@@ -109,6 +109,10 @@ public:
     int32_t DeciderWaitTurn = -1;
     int32_t OrderTurn = -1;
     double OrderTime = 0;
+    // The order's direction as it was given (said with OrderTurn), and the decider's last
+    // decision by its place in the unit's tree (-1: none).
+    float OrderDirection_X = 1, OrderDirection_Y = 0, OrderDirection_Z = 0;
+    int32_t DeciderLast = -1;
 
     // The record stands for `unit`, which lives already: resolving builds nothing more.
     void TakeLiveUnit(TunitBalise* unit) {
