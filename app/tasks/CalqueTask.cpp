@@ -10,16 +10,14 @@
 XAL_IMPLEMENT_CLASS(TCalqueTask)
 XAL_IMPLEMENT_CLASS(TCalqueTaskNonPausable)
 
-namespace {
-int32_t gTaskFaults = 0;
-bool gNegativeDelayReported = false;
-}  // namespace
-
 void ReportTaskFault(const std::string& text) {
-    ++gTaskFaults;
+    if (TTaskControler* c = TaskControler()) c->CountTaskFault();
     SendDebugMessage("Task fault : " + text);
 }
-int32_t TaskFaultCount() { return gTaskFaults; }
+int32_t TaskFaultCount() {
+    const TTaskControler* c = TaskControler();
+    return c ? c->GetTaskFaultCount() : 0;
+}
 
 void TCalqueTask::AfterConstruction() {
     inherited::AfterConstruction();
@@ -67,12 +65,12 @@ void TCalqueTask::ScheduleIn(TTask* task, int32_t turns) {
     if (!task || !FMicro) return;
     if (turns < 0) {
         // Would index before the ring: the next turn, and said once.
-        if (!gNegativeDelayReported) {
-            gNegativeDelayReported = true;
+        if (!FNegativeDelayReported) {
+            FNegativeDelayReported = true;
             ReportTaskFault("negative delay " + std::to_string(turns) + " for " + task->GetTaskName() +
                             " in layer " + FName + " taken as the next turn");
-        } else {
-            ++gTaskFaults;
+        } else if (TTaskControler* c = TaskControler()) {
+            c->CountTaskFault();
         }
         turns = 1;
     }

@@ -67,6 +67,8 @@ private:
     TTaskMicroControler* FMicro = nullptr;
     TNewList* FStatList = nullptr;
     bool FManagesLoad = false;
+    // A negative delay is said once per layer, then only counted.
+    bool FNegativeDelayReported = false;
 };
 
 // Runs every turn, paused or not.
@@ -78,6 +80,6 @@ public:
 };
 
 // Faults of task code that the layers mend instead of hanging or reading outside the ring:
-// counted, and sent to the developer messages.
+// counted by the task controller, and sent to the developer messages.
 void ReportTaskFault(const std::string& text);
 int32_t TaskFaultCount();

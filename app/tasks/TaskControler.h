@@ -74,6 +74,9 @@ public:
     float GetDureeTourPrecedentEnSec() const { return FDureeTourPrecedentEnSec; }
     void SetDureeTourPrecedentEnSec(float v) { FDureeTourPrecedentEnSec = v; }
     bool GetPauseMode() const { return FPauseMode; }
+    // Task faults the layers mended (see ReportTaskFault).
+    void CountTaskFault() { ++FTaskFaults; }
+    int32_t GetTaskFaultCount() const { return FTaskFaults; }
     void SetPauseMode(bool v) { FPauseMode = v; }
     bool GetSleepMode() const { return FSleepMode; }
     // Idle priority while on; every step then sleeps 500 ms.
@@ -176,6 +179,7 @@ private:
     float FDebitEntrant = 0;
     float FDebitSortant = 0;
     int64_t FExecutedTasks = 0;
+    int32_t FTaskFaults = 0;
     int32_t FExecutedThisStep = 0;
     int32_t FStepCount = 0;
     float FGameTurnAccumulator = 0;

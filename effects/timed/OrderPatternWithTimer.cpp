@@ -27,6 +27,10 @@ void TOrder_NewEffet_WithTimer::BindProperties(TPropertyBinder<TOrder_NewEffet_W
     b.prop("_Published_DureeActuelEnSecondes", &TOrder_NewEffet_WithTimer::GetPublishedDureeActuel,
            &TOrder_NewEffet_WithTimer::SetPublishedDureeActuel);
     b.prop("_Published_NotFirstTimer", &TOrder_NewEffet_WithTimer::_Published_NotFirstTimer);
+    b.prop("_Published_StartTime", &TOrder_NewEffet_WithTimer::GetPublishedStartTime,
+           &TOrder_NewEffet_WithTimer::SetPublishedStartTime);
+    b.prop("_Published_TimerDueTime", &TOrder_NewEffet_WithTimer::GetPublishedTimerDueTime,
+           &TOrder_NewEffet_WithTimer::SetPublishedTimerDueTime);
 }
 XAL_IMPLEMENT_CLASS(TOrder_NewEffet_WaitPrecis)
 XAL_IMPLEMENT_CLASS(TOrder_NewEffet_WaitOneTurn)
@@ -70,18 +74,28 @@ std::string TTaskTimerForOrderPatternWithTimer::GetTaskName() const {
 TCalqueTask* TOrderPatternWithTimer::GetCalque() { return PatternTimerLayer(); }
 
 void TOrderPatternWithTimer::StartTimer() {
+    const double due = FLoadedDueTime;
+    FLoadedDueTime = -1;
     FirstStep();
     if (IsTimedOrderGone(this) || FTimer || FStepsOver) return;
     TCalqueTask* layer = GetCalque();
     if (!layer) return;  // no task controller: the order never steps
     FTimer = XalNew<TTaskTimerForOrderPatternWithTimer>(layer, this);
     Reschedule();
+    // Resumed from a save: the timer comes due when it did in the saved match, not at the
+    // period the first step computed from the rounded elapsed time.
+    if (due >= 0 && FTimedInSeconds) FTimer->SetDueTime(due);
 }
 
 void TOrderPatternWithTimer::Reschedule() {
     if (!FTimer) return;
-    if (IsPeriodInSeconds()) FTimer->ScheduleAt(GetPeriodInSeconds());
+    FTimedInSeconds = IsPeriodInSeconds();
+    if (FTimedInSeconds) FTimer->ScheduleAt(GetPeriodInSeconds());
     else FTimer->ScheduleIn(GetPeriodInTurns());
+}
+
+double TOrderPatternWithTimer::GetTimerDueTime() const {
+    return FTimer && FTimedInSeconds && !FTimer->IsTaskDead() ? FTimer->GetDueTime() : -1;
 }
 
 void TOrderPatternWithTimer::Start() {
@@ -102,6 +116,7 @@ void TOrderPatternWithTimer::TimerStep() {
 }
 
 void TOrderPatternWithTimer::WakeUpNextTurn() {
+    FTimedInSeconds = false;
     if (FTimer) FTimer->ScheduleIn(1);
 }
 
@@ -221,8 +236,27 @@ void TOrder_NewEffet_WithTimer::SetPublishedDureeActuel(float v) {
     FStartTime = (f ? f->FGameTime : 0) - double(v);
 }
 
+double TOrder_NewEffet_WithTimer::GetPublishedStartTime() const {
+    // A copy starts on its own clock; real time is not a save's.
+    if (IsCreatingForCopy() || _Published_RealTime || !_Published_NotFirstTimer) return -1;
+    return FStartTime;
+}
+
+double TOrder_NewEffet_WithTimer::GetPublishedTimerDueTime() const {
+    if (IsCreatingForCopy() || _Published_RealTime) return -1;
+    return GetTimerDueTime();
+}
+
 void TOrder_NewEffet_WithTimer::XalLoaded() {
     TOrderPatternWithTimerWithNumeroCalque::XalLoaded();
+    if (FLoadedStartTime >= 0 && !_Published_RealTime) {
+        // The load set the clocks back where the saved match stood.
+        FStartTime = FLoadedStartTime;
+        FLoadedStartTime = -1;
+        return;
+    }
+    FLoadedStartTime = -1;
+    if (_Published_RealTime) FLoadedDueTime = -1;
     const TCFFlags* f = CFFlags();
     if (!f) return;
     if (_Published_RealTime) FStartTime = FStartTime - f->FGameTime + f->FRealTime;

@@ -54,7 +54,13 @@ protected:
     // The order's stepping is over (its final state applied) though it may live on.
     void StopTimer();
     void Reschedule();
+    // The timer's due time on its layer's clock while it waits there in seconds, else -1.
+    double GetTimerDueTime() const;
     TTaskTimerForOrderPatternWithTimer* FTimer = nullptr;
+    // Read from a save: the resumed timer comes due then, as it would have in the saved match
+    // (-1: none read).
+    double FLoadedDueTime = -1;
+    bool FTimedInSeconds = false;
     // Set once the stepping is over: a first step that already ended it makes no timer.
     bool FStepsOver = false;
 };
@@ -139,12 +145,19 @@ public:
     float GetPublishedDureeActuel() const;
     // Start time := game clock − the value.
     void SetPublishedDureeActuel(float v);
+    // The start time itself (game or non-pausable clock, restored by a load): the elapsed time
+    // as a float would end the order a turn early or late; -1 when not written.
+    double GetPublishedStartTime() const;
+    void SetPublishedStartTime(double v) { FLoadedStartTime = v; }
+    double GetPublishedTimerDueTime() const;
+    void SetPublishedTimerDueTime(double v) { FLoadedDueTime = v; }
 
     float _Published_DureeEnSecondes = 0;
     bool _Published_NotFirstTimer = false;
 
 protected:
     double FStartTime = 0;
+    double FLoadedStartTime = -1;
     int32_t FTurnPeriod = 1;
     float FSecondsPeriod = 0;
     bool FPeriodInSeconds = false;

@@ -714,8 +714,11 @@ void TXalCluster_InAndOutGame::RestoreSavedClocks() {
     TTaskControlerKardun* c = TTaskControlerKardun::Global();
     if (!c || FResumed.MatchTurn < 0 || FResumed.ClockTurnNumber < 0) return;
     // Set before the saved objects are built, so that what they time on the clocks counts from
-    // where the saved match stood; the saved turn comes again as the match's first step begins.
-    c->RestoreClocks(FResumed.ClockTurnNumber - 1, FResumed.ClockGameTime, FResumed.ClockNonPausableTime);
+    // where the saved match stood. The save was written after its turn ran and its clocks moved
+    // on: the loaded match's first step is the next turn, at the time the saved match would
+    // have played it (counting the saved turn again would put every rule that reads the turn
+    // number one turn behind the clocks).
+    c->RestoreClocks(FResumed.ClockTurnNumber, FResumed.ClockGameTime, FResumed.ClockNonPausableTime);
     SendDebugMessage("Saved game : clocks set back to turn " + std::to_string(FResumed.ClockTurnNumber) + ", " +
                      FormatFloatFixedDot(FResumed.ClockGameTime, 2) + " s of game time");
 }

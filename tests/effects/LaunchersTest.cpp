@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -460,6 +461,40 @@ TEST_F(EffectLaunch, SavedFormsLoadBack) {
     EXPECT_FALSE(attente->HasTimer());
     EXPECT_NEAR(GameTime() - loadedAt, 1.3, 0.051) << "the rest of its duration";
     EXPECT_TRUE(Shown().empty());
+}
+
+// A wait saved halfway and loaded back ends at the very turn the saved one does: its start and
+// its timer's due time are kept as they were, not rebuilt from the elapsed time as a float (which
+// ends a long wait a turn early or late, the clock being a sum of twentieths).
+TEST_F(EffectLaunch, AWaitLoadedBackEndsAtItsOwnTurn) {
+    for (int i = 0; i < 7; ++i) Turn(0.05);
+    Load("object Played : TOrder_NewEffet_WaitPrecis _Published_DureeEnSecondes = 60 end\n");
+    auto* played = Find<TOrder_NewEffet_WaitPrecis>("Played");
+    ASSERT_TRUE(played);
+    TContainerOrder::ResumeOrder(played);
+    for (int i = 0; i < 33; ++i) Turn(0.05);
+    const double start = played->GetPublishedStartTime();
+    const double due = played->GetPublishedTimerDueTime();
+    ASSERT_GT(due, GameTime());
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "object Loaded : TOrder_NewEffet_WaitPrecis _Published_DureeEnSecondes = 60\n"
+                  "  _Published_DureeActuelEnSecondes = %.9g _Published_NotFirstTimer = True\n"
+                  "  _Published_StartTime = %.17g _Published_TimerDueTime = %.17g end\n",
+                  double(played->GetPublishedDureeActuel()), start, due);
+    Load(text);
+    auto* loaded = Find<TOrder_NewEffet_WaitPrecis>("Loaded");
+    ASSERT_TRUE(loaded);
+    TContainerOrder::ResumeOrder(loaded);
+    EXPECT_EQ(loaded->GetStartTime(), start);
+    EXPECT_EQ(loaded->GetPublishedTimerDueTime(), due);
+    int turns = 0;
+    for (; turns < 1300 && played->HasTimer(); ++turns) {
+        Turn(0.05);
+        EXPECT_EQ(loaded->HasTimer(), played->HasTimer()) << "turn " << turns;
+    }
+    EXPECT_FALSE(played->HasTimer());
+    EXPECT_FALSE(loaded->HasTimer());
 }
 
 namespace {

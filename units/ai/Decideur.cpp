@@ -88,6 +88,48 @@ void TUnitBaliseIntelligenceDecideur::Decide() {
     if (UnitIsDead()) KillTimer();
 }
 
+namespace {
+// The node at `index` counted depth first from `node`, which counts first; `index` is counted down
+// past the nodes visited.
+TDecision* DecisionAt(TDecision* node, int32_t& index) {
+    if (!node) return nullptr;
+    if (index-- == 0) return node;
+    if (auto* container = dynamic_cast<TDecisionContainer*>(node)) {
+        for (TDecision* child : container->GetChildren())
+            if (TDecision* found = DecisionAt(child, index)) return found;
+    } else if (auto* condition = dynamic_cast<TDecisionCondition*>(node)) {
+        return DecisionAt(condition->GetChild(), index);
+    }
+    return nullptr;
+}
+
+// The place of `wanted` below `node`, counted as DecisionAt counts; -1 when absent.
+int32_t IndexOfDecision(TDecision* node, const TDecision* wanted, int32_t& counted) {
+    if (!node) return -1;
+    const int32_t here = counted++;
+    if (node == wanted) return here;
+    if (auto* container = dynamic_cast<TDecisionContainer*>(node)) {
+        for (TDecision* child : container->GetChildren())
+            if (const int32_t found = IndexOfDecision(child, wanted, counted); found >= 0) return found;
+    } else if (auto* condition = dynamic_cast<TDecisionCondition*>(node)) {
+        return IndexOfDecision(condition->GetChild(), wanted, counted);
+    }
+    return -1;
+}
+}  // namespace
+
+int32_t TUnitBaliseIntelligenceDecideur::GetLastDecisionIndex() const {
+    if (!FLast) return -1;
+    int32_t counted = 0;
+    return IndexOfDecision(FRoot, FLast, counted);
+}
+
+void TUnitBaliseIntelligenceDecideur::RestoreLastDecision(int32_t index) {
+    FLast = nullptr;
+    if (index < 0) return;
+    FLast = DecisionAt(FRoot, index);
+}
+
 void TUnitBaliseIntelligenceDecideur::SetBehaviourActive(bool active) {
     FActive = active;
     if (!active) {

@@ -31,6 +31,11 @@ public:
     void SetOutput(TSuperXalObject* output);
     TDecision* GetRoot() const { return FRoot; }
     TDecision* GetLastDecision() const { return FLast; }
+    // The last decision by its place in the tree, counted depth first from the root (0), -1 for
+    // none: what a save keeps, the tree being rebuilt alike for the unit at the load.
+    int32_t GetLastDecisionIndex() const;
+    // A save's: an index outside the tree leaves no last decision.
+    void RestoreLastDecision(int32_t index);
     IIDecisionOutput* GetOutput() const;
     TSuperXalObject* GetOutputObject() const { return FOutput; }
     TunitBalise* GetUnit() const { return FUnit; }
@@ -66,6 +71,12 @@ public:
     void ProposeWait(double seconds) override;
     void CreateForUnit(TunitBalise* unit) override;
     double GetCurrentWait() const { return FWait; }
+    int32_t GetWaitTurn() const { return FWaitTurn; }
+    // A save's: the wait proposed last and its turn.
+    void RestoreWait(double wait, int32_t turn) {
+        FWait = wait;
+        FWaitTurn = turn;
+    }
 
 private:
     double FWait = 1.0;

@@ -222,6 +222,18 @@ void TUnitBaliseWarrior::SetOrderInterfaceParam(TOrderInterfaceParam* block) {
     FSettingOrder = false;
 }
 
+void TUnitBaliseWarrior::RestoreOrderInterfaceParam(TOrderInterfaceParam* block, int32_t turn, double time,
+                                                    const TD3DVector& direction) {
+    if (!block || block == FOrderParam) return;
+    if (FOrderParam) {
+        FOrderParam->DetachTargetsFromCarriers(block);
+        XalFree(FOrderParam);
+    }
+    FOrderParam = block;
+    FOrderDirection = direction;
+    RestoreOrderTime(turn, time);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Footprint
 

@@ -147,6 +147,15 @@ public:
     const TD3DVector& GetOrderDirection() const { return FOrderDirection; }
     int32_t GetOrderTurn() const { return FOrderTurn; }
     double GetOrderTime() const { return FOrderTime; }
+    // A save's: when the unit's order was given.
+    void RestoreOrderTime(int32_t turn, double time) {
+        FOrderTurn = turn;
+        FOrderTime = time;
+    }
+    // A save's order, taken as the saved match had it: its direction and time as they were, the
+    // scanner's lists kept and the decider not woken (the saved match had decided already).
+    void RestoreOrderInterfaceParam(TOrderInterfaceParam* block, int32_t turn, double time,
+                                    const TD3DVector& direction);
     double GetOrderTime() override { return FOrderTime; }
 
     // ---- fight rules, spells and warps ----

@@ -11,12 +11,15 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/object/PublishedPropertyCopier.h"
 #include "foundation/object/QDLDatabaseHook.h"
+#include "foundation/services/CFFlags.h"
+#include "foundation/services/MicroTimer.h"
 #include "foundation/services/XalLigneCommande.h"
 #include "foundation/services/XalLogger.h"
 #include "platform/Dialog.h"
 #include "qdl/binary/DevNameManager.h"
 #include "qdl/db/QDLDatabase.h"
 #include "units/UnitsContext.h"
+#include "units/ai/Decideur.h"
 #include "units/anim/AnimStateMachine.h"
 #include "units/combat/FightRulesPlugIn.h"
 #include "units/decors/UnitBaliseDecorsASE.h"
@@ -28,6 +31,9 @@
 #include "world/floors/Plancher.h"
 #include "world/floors/PlancherGameWorld.h"
 #include "world/mobiles/MobilePosition.h"
+#include "world/movement/EnnemyScanner.h"
+#include "world/movement/WayPathFollower.h"
+#include "world/movement/WayPathHandler.h"
 #include "world/params/OrderInterfaceParam.h"
 #include "world/units/Camp.h"
 #include "world/units/UnitBaliseMinimal.h"
@@ -62,6 +68,23 @@ void TNWSaveKardunUnitBalise::BindProperties(TPropertyBinder<TNWSaveKardunUnitBa
     b.prop("LastDamageTime", &TNWSaveKardunUnitBalise::LastDamageTime);
     b.prop("LastRecoveryTime", &TNWSaveKardunUnitBalise::LastRecoveryTime);
     b.prop("RecoveryDueTime", &TNWSaveKardunUnitBalise::RecoveryDueTime);
+    b.prop("PathSpeedFactor", &TNWSaveKardunUnitBalise::PathSpeedFactor).def(1.0);
+    b.prop("ScannerTimes", &TNWSaveKardunUnitBalise::ScannerTimes);
+    b.prop("LastScanTime", &TNWSaveKardunUnitBalise::LastScanTime);
+    b.prop("LastVisionTime", &TNWSaveKardunUnitBalise::LastVisionTime);
+    b.prop("ScanPosition_X", &TNWSaveKardunUnitBalise::ScanPosition_X);
+    b.prop("ScanPosition_Y", &TNWSaveKardunUnitBalise::ScanPosition_Y);
+    b.prop("ScanPosition_Z", &TNWSaveKardunUnitBalise::ScanPosition_Z);
+    b.prop("DeciderTimes", &TNWSaveKardunUnitBalise::DeciderTimes);
+    b.prop("DeciderDueTime", &TNWSaveKardunUnitBalise::DeciderDueTime);
+    b.prop("DeciderWait", &TNWSaveKardunUnitBalise::DeciderWait).def(1.0);
+    b.prop("DeciderWaitTurn", &TNWSaveKardunUnitBalise::DeciderWaitTurn).def(-1);
+    b.prop("OrderTurn", &TNWSaveKardunUnitBalise::OrderTurn).def(-1);
+    b.prop("OrderTime", &TNWSaveKardunUnitBalise::OrderTime);
+    b.prop("OrderDirection_X", &TNWSaveKardunUnitBalise::OrderDirection_X).def(1.0);
+    b.prop("OrderDirection_Y", &TNWSaveKardunUnitBalise::OrderDirection_Y);
+    b.prop("OrderDirection_Z", &TNWSaveKardunUnitBalise::OrderDirection_Z);
+    b.prop("DeciderLast", &TNWSaveKardunUnitBalise::DeciderLast).def(-1);
 }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TNWSaveKardunVignette)
 void TNWSaveKardunVignette::BindProperties(TPropertyBinder<TNWSaveKardunVignette>& b) {
@@ -160,6 +183,13 @@ bool RecordsInNetworkGame() {
 TAnimStateMachine* RecordsMachineOf(TunitBalise* unit) {
     auto* w = dynamic_cast<TUnitBaliseWarrior*>(unit);
     return w ? dynamic_cast<TAnimStateMachine*>(w->GetAnimStateMachine()) : nullptr;
+}
+
+// Nil for a unit that walks no paths.
+TWayPathFollower* RecordsFollowerOf(TunitBalise* unit) {
+    auto* w = dynamic_cast<TUnitBaliseWarrior*>(unit);
+    TWayPathHandler* handler = w ? w->GetWayPathHandlerObject() : nullptr;
+    return handler ? handler->GetFollower() : nullptr;
 }
 
 std::string RecordTypeName(TTypeWarrior* type) {
@@ -304,6 +334,36 @@ void TNWSaveKardunUnitBalise::StoreFrom(TSuperXalObject* o) {
             LastRecoveryTime = rules->GetLastRecoveryTime();
             RecoveryDueTime = rules->GetRecoveryDueTime();
         }
+    PathSpeedFactor = 1.0f;
+    if (const TWayPathFollower* follower = RecordsFollowerOf(unit)) PathSpeedFactor = follower->GetSpeedFactor();
+    ScannerTimes = false;
+    if (auto* w = dynamic_cast<TUnitBaliseWarrior*>(unit); w && !IsMirror)
+        if (const TFacadeEnnemyScanner* scanner = w->GetFacadeEnnemyScanner()) {
+            ScannerTimes = true;
+            LastScanTime = scanner->GetLastScanTime();
+            LastVisionTime = scanner->GetLastVisionTime();
+            const TD3DVector& p = scanner->GetScanPosition();
+            ScanPosition_X = p.x, ScanPosition_Y = p.y, ScanPosition_Z = p.z;
+        }
+    DeciderTimes = false;
+    DeciderLast = -1;
+    OrderTurn = -1;
+    if (auto* w = dynamic_cast<TUnitBaliseWarrior*>(unit); w && !IsMirror) {
+        OrderTurn = w->GetOrderTurn();
+        OrderTime = w->GetOrderTime();
+        const TD3DVector& d = w->GetOrderDirection();
+        OrderDirection_X = d.x, OrderDirection_Y = d.y, OrderDirection_Z = d.z;
+        if (auto* decider = dynamic_cast<TUnitBaliseIntelligenceDecideur*>(w->GetDecider()))
+            DeciderLast = decider->GetLastDecisionIndex();
+        if (auto* decider = dynamic_cast<TUnitBaliseIntelligenceDecideurVariable*>(w->GetDecider())) {
+            TMicroTimer* timer = decider->GetTimer();
+            // A timer still on its first turn has no due time of its own yet.
+            DeciderTimes = timer && !timer->IsTaskDead() && timer->UsesSeconds();
+            DeciderDueTime = DeciderTimes ? timer->GetDueTime() : 0;
+            DeciderWait = decider->GetCurrentWait();
+            DeciderWaitTurn = decider->GetWaitTurn();
+        }
+    }
 }
 
 TunitBalise* TNWSaveKardunUnitBalise::BuildUnit(TCamp* camp) {
@@ -324,6 +384,7 @@ TunitBalise* TNWSaveKardunUnitBalise::BuildUnit(TCamp* camp) {
     unit->SetSaveRecordField(this);
     SetLiveObject(unit);
     unit->SetOrientation(GetOrientation());
+    if (TWayPathFollower* follower = RecordsFollowerOf(unit)) follower->SetSpeedFactor(PathSpeedFactor);
     return unit;
 }
 
@@ -343,6 +404,9 @@ void TNWSaveKardunUnitBalise::CreateObject() {
                 rules->ChangePV(nullptr, 0);
                 if (FightTimes) rules->RestoreFightTimes(LastDamageTime, LastRecoveryTime, RecoveryDueTime);
             }
+    if (auto* w = dynamic_cast<TUnitBaliseWarrior*>(unit); w && ScannerTimes && !unit->GetIsReseau())
+        if (TFacadeEnnemyScanner* scanner = w->GetFacadeEnnemyScanner())
+            scanner->RestoreScanTimes(LastScanTime, LastVisionTime, {ScanPosition_X, ScanPosition_Y, ScanPosition_Z});
 }
 
 void TNWSaveKardunUnitBalise::AfterStore() {
@@ -371,8 +435,30 @@ void TNWSaveKardunUnitBalise::LinkReferences() {
         // Every unit is built by now: the block's carriers and targets find theirs.
         OrderInterfaceParam->ResolveSavedReferences();
         // A block whose units are all gone orders nobody: the factory's stays.
-        if (OrderInterfaceParam->GetFirstCarrier())
-            w->SetOrderInterfaceParam(static_cast<TOrderInterfaceParam*>(OrderInterfaceParam->Clone()));
+        auto* block = OrderInterfaceParam->GetFirstCarrier()
+                          ? static_cast<TOrderInterfaceParam*>(OrderInterfaceParam->Clone())
+                          : nullptr;
+        // Given back as the saved match had it: waking the decider here would decide once more
+        // than the saved match did. An older save knows nothing of the order's time: a new order.
+        if (block && OrderTurn >= 0)
+            w->RestoreOrderInterfaceParam(block, OrderTurn, OrderTime,
+                                          {OrderDirection_X, OrderDirection_Y, OrderDirection_Z});
+        else if (block)
+            w->SetOrderInterfaceParam(block);
+    }
+    if (w->GetIsReseau()) return;
+    if (OrderTurn >= 0) w->RestoreOrderTime(OrderTurn, OrderTime);
+    if (auto* any = dynamic_cast<TUnitBaliseIntelligenceDecideur*>(w->GetDecider()))
+        any->RestoreLastDecision(DeciderLast);
+    auto* decider = dynamic_cast<TUnitBaliseIntelligenceDecideurVariable*>(w->GetDecider());
+    if (!decider || !DeciderTimes) return;
+    decider->RestoreWait(DeciderWait, DeciderWaitTurn);
+    TMicroTimer* timer = decider->GetTimer();
+    const TCFFlags* flags = CFFlags();
+    const double now = flags ? flags->FGameTime : 0;
+    if (timer && !timer->IsTaskDead() && DeciderDueTime > now) {
+        timer->ScheduleAt(DeciderDueTime - now);
+        timer->SetDueTime(DeciderDueTime);
     }
 }
 

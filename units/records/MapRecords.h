@@ -92,6 +92,27 @@ public:
     double LastDamageTime = 0;
     double LastRecoveryTime = 0;
     double RecoveryDueTime = 0;
+    // What the unit's path follower keeps between paths: the speed its last turns left it.
+    float PathSpeedFactor = 1.0f;
+    // The enemy scanner's last scan and look on the game clock and where the unit stood at the
+    // scan (ScannerTimes false: not said).
+    bool ScannerTimes = false;
+    double LastScanTime = 0;
+    double LastVisionTime = 0;
+    float ScanPosition_X = 0, ScanPosition_Y = 0, ScanPosition_Z = 0;
+    // The decider's next decision on the game clock (DeciderTimes false: not said), the wait it
+    // proposed last and that proposal's turn, and when the unit's order was given (OrderTurn -1:
+    // not said).
+    bool DeciderTimes = false;
+    double DeciderDueTime = 0;
+    double DeciderWait = 1;
+    int32_t DeciderWaitTurn = -1;
+    int32_t OrderTurn = -1;
+    double OrderTime = 0;
+    // The order's direction as it was given (said with OrderTurn), and the decider's last
+    // decision by its place in the unit's tree (-1: none).
+    float OrderDirection_X = 1, OrderDirection_Y = 0, OrderDirection_Z = 0;
+    int32_t DeciderLast = -1;
 
     // The record stands for `unit`, which lives already: resolving builds nothing more.
     void TakeLiveUnit(TunitBalise* unit) {

@@ -118,6 +118,14 @@ public:
     bool HasEnnemies() const { return FHasEnnemies; }
     int32_t GetNearestDistance() const { return FNearest; }
     double GetLastScanTime() const { return FLastScan; }
+    double GetLastVisionTime() const { return FLastVision; }
+    const TD3DVector& GetScanPosition() const { return FScanPosition; }
+    // A save's: the scans and looks go on at their times, from where the last scan was made.
+    void RestoreScanTimes(double lastScan, double lastVision, const TD3DVector& scanPosition) {
+        FLastScan = lastScan;
+        FLastVision = lastVision;
+        FScanPosition = scanPosition;
+    }
     bool DetectedThisScan = false;
 
 private:

@@ -4,6 +4,8 @@
 // next cell is taken, the ladder lifts, and the arrival. The collision detector is the short
 // check after an arrival that gives the unit's order again when it stands where it may not.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -47,6 +49,8 @@ public:
     static const char* StateText(uint8_t state);
     TPathControlerWayPath* GetPath() const { return FPath; }
     float GetSpeedFactor() const { return FSpeedFactor; }
+    // A save's: the factor the unit's turns left it, kept from one path to the next.
+    void SetSpeedFactor(float f) { FSpeedFactor = std::isfinite(f) ? std::clamp(f, 0.6f, 1.0f) : 1.0f; }
     bool IsWaiting() const { return FWaiting; }
     double GetArrivalTime() const { return FArrivalTime; }
     // Nil once the unit is dead.

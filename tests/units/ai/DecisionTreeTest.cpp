@@ -550,3 +550,32 @@ TEST_F(DecisionTreeTest, ConditionsReadTheDecisionsUnit) {
 }
 
 }  // namespace
+
+// A save names the last decision by its place in the tree: the same place in a tree built alike
+// for another unit is the same decision; a place outside the tree is no decision.
+TEST_F(DecisionTreeTest, TheLastDecisionGoesToATreeBuiltAlikeByItsPlace) {
+    auto* on = XalNew<TAiTestSwitch>();
+    on->On = true;
+    auto* off = XalNew<TAiTestSwitch>();
+    Owned.push_back(on);
+    Owned.push_back(off);
+    TTypeWarrior* type = AiType(Priorite({Guard(off, XalNew<TDecisionDescriptorDoNothing>()),
+                                          Guard(on, XalNew<TDecisionDescriptorMoveAndAttackAlwaysTrue>())}));
+    TMarine* saved = Unit(type, Bleu, {1000, 1000, 0});
+    TMarine* loaded = Unit(type, Bleu, {2000, 1000, 0});
+    ASSERT_TRUE(DeciderOf(saved) && DeciderOf(loaded));
+    EXPECT_EQ(DeciderOf(saved)->GetLastDecisionIndex(), -1);
+    DeciderOf(saved)->Decide();
+    // Root, the first guard and its child, then the second guard and its child.
+    const int32_t index = DeciderOf(saved)->GetLastDecisionIndex();
+    EXPECT_EQ(index, 4);
+    DeciderOf(loaded)->RestoreLastDecision(index);
+    ASSERT_NE(DeciderOf(loaded)->GetLastDecision(), nullptr);
+    EXPECT_NE(DeciderOf(loaded)->GetLastDecision(), DeciderOf(saved)->GetLastDecision());
+    EXPECT_EQ(DeciderOf(loaded)->GetLastDecision()->GetDebugName(), "TDecisionMoveAndAttackAlwaysTrue");
+    EXPECT_EQ(DeciderOf(loaded)->GetLastDecisionIndex(), index);
+    for (const int32_t outside : {-1, 5, 1000}) {
+        DeciderOf(loaded)->RestoreLastDecision(outside);
+        EXPECT_EQ(DeciderOf(loaded)->GetLastDecision(), nullptr) << outside;
+    }
+}

@@ -413,3 +413,33 @@ TEST_F(MapRecordsTest, SavedWarriorsGetTheirOrdersAndTheirPlacesInTheUnitList) {
     EXPECT_EQ(moving, 1) << text;
     WorldImports().OrderParamServices = nullptr;
 }
+
+// When a warrior's order was given goes with its save: the load gives the order back (which
+// stamps it with the load's turn), then puts back the saved turn and time.
+TEST_F(MapRecordsTest, ASavedWarriorKeepsWhenItsOrderWasGiven) {
+    auto* w = dynamic_cast<TUnitBaliseWarrior*>(Soldier->CreateUnit({3000, 3500, 0}, Floor(), nullptr, Bleu));
+    ASSERT_NE(w, nullptr);
+    w->SetOrderInterfaceParam(TOrderInterfaceParam::CreateToPointForUnit(w, false, false, false, Floor(), {6000, 6500, 0}));
+    w->RestoreOrderTime(117, 5.75);
+
+    InstallUnitsImports();
+    CreateSaveKardun();
+    GetSaveKardun()->SetSaving(true);
+    GetSaveKardun()->Prepare();
+    TNewList* records = Db->ListNamespace("NWSaveKardunObject", true);
+    auto* writer = XalNew<TQDLDatabase_Save>();
+    std::string text;
+    writer->ObjectsToText(records, nullptr, text);
+    XalFree(writer);
+    XalFree(records);
+    GetSaveKardun()->SetSaving(false);
+    TNWSaveKardunObject::KillAll();
+    KillAllUnits();
+    const std::vector<TSuperXalObject*> built = LoadAndRestore(text);
+    ASSERT_EQ(built.size(), 1u) << text;
+    auto* loaded = dynamic_cast<TUnitBaliseWarrior*>(built[0]);
+    ASSERT_TRUE(loaded && loaded->GetOrderInterfaceParam()) << text;
+    EXPECT_EQ(loaded->GetOrderTurn(), 117) << text;
+    EXPECT_EQ(loaded->GetOrderTime(), 5.75) << text;
+    UninstallUnitsImports();
+}
