@@ -4,7 +4,8 @@
 #  1. AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors: the libraries, the
 #     program, the test programs and the benchmarks;
 #  2. one run of the program from that build under the sanitizers;
-#  3. the libFuzzer targets, over the same libraries (built with the fuzzer's coverage), and,
+#  3. the libFuzzer targets, over the same libraries (without the fuzzer's coverage: a search
+#     guided through them has a tree of its own, README), and,
 #     with XAL_GCC_WARNINGS=1, gcc's warnings over the sources of the libraries, the program and
 #     the tools (as errors; it costs about a fifth of a cold run, so CI leaves it out);
 #  4. the whole test suite (each test program one process, or a few shards), but the test
