@@ -12,6 +12,7 @@
 #include "foundation/services/XalLogger.h"
 #include "game/camera/GameCameraEnvironment.h"
 #include "game/camera/KeyCommandCamera.h"
+#include "game/shell/KeyCommandDeveloper.h"
 #include "game/match/GameModeServices.h"
 #include "game/modules/XalCluster_InAndOutGame.h"
 #include "game/modules/XalCluster_LoadObjets3D.h"
@@ -161,6 +162,7 @@ void InstallLibraryImports() {
     scene.BuildGraphicCaracOn = &BuildGraphicCaracOn;
     scene.KillMapMobilePosition = &KillMapMobilePosition;
     FillCameraKeyCommandHooks();
+    FillDeveloperKeyCommandHooks();
     // 7: the game world
     TWorldImports& world = WorldImports();
     InstallEffetContextParamKardun();
@@ -241,6 +243,7 @@ void UninstallLibraryImports() {
     scene.BuildGraphicCaracOn = nullptr;
     scene.KillMapMobilePosition = nullptr;
     ClearCameraKeyCommandHooks();
+    ClearDeveloperKeyCommandHooks();
     TWorldImports& world = WorldImports();
     world.CurrentTerrainBoxTree = nullptr;
     world.LaunchMarkerEffect = nullptr;

@@ -1,0 +1,143 @@
+#include "game/shell/KeyCommandDeveloper.h"
+
+#include <string>
+
+#include "effects/EffectsImports.h"
+#include "effects/conditions/ConditionServices.h"
+#include "foundation/memory/HeapStatusAnalysor.h"
+#include "foundation/services/XalLogger.h"
+#include "game/shell/GameShellServices.h"
+#include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
+#include "render/world/RenderWorldContext.h"
+#include "render/world/decals/TextureGrouperAllReLoader.h"
+#include "render/world/lightmap/TypeTerrain.h"
+#include "render/world/terrain/GameWorld_NewDalle3D_WithLightmap.h"
+#include "session/SessionContext.h"
+#include "session/net/GameNetApplicationManager.h"
+#include "session/net/SessionEffects.h"
+#include "ui/controls/XalWinControl.h"
+#include "ui/frames/InterfaceScene.h"
+#include "ui/keys/KeyCommandHooks.h"
+
+namespace {
+const char* OnOff(bool on) { return on ? "on" : "off"; }
+
+void ToggleInterface() {
+    TXalGraphicScene_Interface2D* scene = InterfaceScene();
+    TXalWinControl* root = scene ? scene->GetXalWinControl() : nullptr;
+    if (!root) return;
+    root->SetHidden(!root->GetHidden());
+    SendDebugMessage(std::string("Interface : ") + (root->GetHidden() ? "hidden" : "shown"));
+}
+
+void ShowDebugInterface() {
+    TXalGraphicScene_Interface2D* scene = InterfaceScene();
+    if (!scene) return;
+    scene->SetShowXalWinControlDebug(!scene->GetShowXalWinControlDebug());
+    SendDebugMessage(std::string("Debug interface : ") + OnOff(scene->GetShowXalWinControlDebug()));
+}
+
+void ToggleHideLand() {
+    bool& hide = RenderWorldContext().HideLand3D;
+    hide = !hide;
+    SendDebugMessage(std::string("Hide Land3D : ") + OnOff(hide));
+}
+
+void ToggleHideSea() {
+    auto* scene = TXalGraphicScene_3D_PrincipaleTournament::Global();
+    if (!scene) return;
+    scene->HideSea = !scene->HideSea;
+    SendDebugMessage(std::string("Hide Sea : ") + OnOff(scene->HideSea));
+}
+
+void ReloadTextureGroups() {
+    TTextureGrouperAllReLoader* reloader = TTextureGrouperAllReLoader::Global();
+    reloader->ReloadAll();
+    SendDebugMessage("Texture groups reloaded : " + std::to_string(reloader->TexturesReloaded) + " texture(s), " +
+                     std::to_string(reloader->MeshesRefreshed) + " mesh(es)");
+}
+
+void ReportHeapStatus() {
+    const std::string name = "HeapStatus_ObjectList.qdl";
+    if (THeapStatusAnalysor::Get()->WriteCensus(name))
+        SendDebugMessage("Heap status : written to " + THeapStatusAnalysor::CensusFolder() + name);
+    else
+        SendDebugMessage("Heap status : nothing written");
+}
+
+TGameWorld_NewDalle3D_WithLightmap_MipMap* TypedTerrain() {
+    auto* terrain = dynamic_cast<TGameWorld_NewDalle3D_WithLightmap_MipMap*>(RenderWorldContext().CurrentTerrain);
+    return terrain && terrain->GetGW_DescriptionTypeTerrain() ? terrain : nullptr;
+}
+
+void SetTerrainTypeUnderMouse(int32_t type) {
+    IIConditionServices* services = EffectsImports().ConditionServices;
+    TGameWorld_NewDalle3D_WithLightmap_MipMap* terrain = TypedTerrain();
+    TD3DVector point;
+    if (!services || !terrain || !services->PickedPoint(point)) return;
+    if (terrain->SetTerrainTypeAt(point.x, point.y, type))
+        SendDebugMessage("Terrain type : " + std::to_string(type) + " at " + std::to_string(int(point.x)) + ", " +
+                         std::to_string(int(point.y)));
+}
+
+void SaveTerrainTypes() {
+    TGameWorld_NewDalle3D_WithLightmap_MipMap* terrain = TypedTerrain();
+    if (!terrain) return;
+    // Into the user's folder, never the data tree: the file is the modder's to copy over.
+    const std::string folder = KeyCommandOutputFolder();
+    const std::string file = folder + FreeNumberedFileName(folder, "TypeTerrain", 4, ".mbp");
+    if (terrain->GetGW_DescriptionTypeTerrain()->SaveTypeMapAt(file))
+        SendDebugMessage("Terrain types : saved as " + file);
+}
+
+TGameNetApplicationManager* StartedManager() {
+    TGameNetApplicationManager* m = SessionContext().Manager;
+    return m && m->IsStarted() ? m : nullptr;
+}
+
+bool IsHost() {
+    TGameNetApplicationManager* m = StartedManager();
+    return m && m->IsHost();
+}
+
+void StopNetwork() {
+    if (TGameNetApplicationManager* m = StartedManager()) m->Stop();
+}
+
+void ReplayMap() {
+    SendDebugMessage("Replay same map");
+    GameShellServices().EndMatch();
+}
+}  // namespace
+
+void FillDeveloperKeyCommandHooks() {
+    TKeyCommandHooks& h = KeyCommandHooks();
+    h.ToggleInterface = &ToggleInterface;
+    h.ShowDebugInterface = &ShowDebugInterface;
+    h.ToggleHideLand = &ToggleHideLand;
+    h.ToggleHideSea = &ToggleHideSea;
+    h.ReloadTextureGroups = &ReloadTextureGroups;
+    h.ReportHeapStatus = &ReportHeapStatus;
+    h.SetTerrainTypeUnderMouse = &SetTerrainTypeUnderMouse;
+    h.SaveTerrainTypes = &SaveTerrainTypes;
+    h.IsNetworkGame = &SessionIsNetworkGame;
+    h.IsHost = &IsHost;
+    h.StopNetwork = &StopNetwork;
+    h.ReplayMap = &ReplayMap;
+}
+
+void ClearDeveloperKeyCommandHooks() {
+    TKeyCommandHooks& h = KeyCommandHooks();
+    h.ToggleInterface = nullptr;
+    h.ShowDebugInterface = nullptr;
+    h.ToggleHideLand = nullptr;
+    h.ToggleHideSea = nullptr;
+    h.ReloadTextureGroups = nullptr;
+    h.ReportHeapStatus = nullptr;
+    h.SetTerrainTypeUnderMouse = nullptr;
+    h.SaveTerrainTypes = nullptr;
+    h.IsNetworkGame = nullptr;
+    h.IsHost = nullptr;
+    h.StopNetwork = nullptr;
+    h.ReplayMap = nullptr;
+}
