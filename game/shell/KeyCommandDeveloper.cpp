@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/settings/DebugInfoInFile.h"
+#include "app/settings/DebugInfoInFileContainer.h"
 #include "effects/EffectsImports.h"
 #include "effects/conditions/ConditionServices.h"
 #include "foundation/memory/HeapStatusAnalysor.h"
@@ -18,6 +20,9 @@
 #include "ui/controls/XalWinControl.h"
 #include "ui/frames/InterfaceScene.h"
 #include "ui/keys/KeyCommandHooks.h"
+#include "world/cohort/UnitBaliseClick.h"
+#include "world/floors/PlancherGameWorld.h"
+#include "world/grid/GameWorld.h"
 
 namespace {
 const char* OnOff(bool on) { return on ? "on" : "off"; }
@@ -35,6 +40,17 @@ void ShowDebugInterface() {
     if (!scene) return;
     scene->SetShowXalWinControlDebug(!scene->GetShowXalWinControlDebug());
     SendDebugMessage(std::string("Debug interface : ") + OnOff(scene->GetShowXalWinControlDebug()));
+}
+
+void SaveDebugInfo() {
+    TDebugFileKardun* container = DebugFileKardun();
+    if (!container) return;
+    // Each file says itself when it cannot be written; the line counts what was.
+    int written = 0;
+    for (TDebugInfoInFile* f : container->Files())
+        if (f->Save()) ++written;
+    SendDebugMessage("Debug info : " + std::to_string(written) + " of " + std::to_string(container->Files().size()) +
+                     " file(s) written");
 }
 
 void ToggleHideLand() {
@@ -75,9 +91,25 @@ void SetTerrainTypeUnderMouse(int32_t type) {
     TGameWorld_NewDalle3D_WithLightmap_MipMap* terrain = TypedTerrain();
     TD3DVector point;
     if (!services || !terrain || !services->PickedPoint(point)) return;
-    if (terrain->SetTerrainTypeAt(point.x, point.y, type))
-        SendDebugMessage("Terrain type : " + std::to_string(type) + " at " + std::to_string(int(point.x)) + ", " +
-                         std::to_string(int(point.y)));
+    TSuperNewDalle3D* tile = terrain->SetTerrainTypeAt(point.x, point.y, type);
+    if (!tile) return;
+    // A click marker where the mouse points, and a forced one on each tile the new type repaints
+    // (the type lies on a corner shared by up to four tiles), so the change is seen at once.
+    TGameWorld* world = CurrentGameWorld();
+    TPlancher* ground = world ? world->GetPlancher() : nullptr;
+    TUnitBaliseClick::CreateAtClick<TUnitOKOrderMvt>(point, nullptr, ground);
+    const float size = terrain->GetSizeNewDalle3DValue();
+    const int32_t column = terrain->ColumnAt(point.x + size / 2), row = terrain->RowAt(point.y + size / 2);
+    int markers = 1;
+    for (auto [c, r] : {std::pair{column, row}, {column - 1, row}, {column, row - 1}, {column - 1, row - 1}}) {
+        if (!terrain->GetDalleSafe(c, r)) continue;
+        const TD3DVector centre{terrain->GetOrigineX() + (float(c) + 0.5f) * size,
+                                terrain->GetOrigineY() + (float(r) + 0.5f) * size, point.z};
+        TUnitBaliseClick::CreateAtClick<TUnitOKOrderMvtForce>(centre, nullptr, ground);
+        ++markers;
+    }
+    SendDebugMessage("Terrain type : " + std::to_string(type) + " at " + std::to_string(int(point.x)) + ", " +
+                     std::to_string(int(point.y)) + ", " + std::to_string(markers) + " marker(s)");
 }
 
 void SaveTerrainTypes() {
@@ -114,6 +146,7 @@ void FillDeveloperKeyCommandHooks() {
     TKeyCommandHooks& h = KeyCommandHooks();
     h.ToggleInterface = &ToggleInterface;
     h.ShowDebugInterface = &ShowDebugInterface;
+    h.SaveDebugInfo = &SaveDebugInfo;
     h.ToggleHideLand = &ToggleHideLand;
     h.ToggleHideSea = &ToggleHideSea;
     h.ReloadTextureGroups = &ReloadTextureGroups;
@@ -130,6 +163,7 @@ void ClearDeveloperKeyCommandHooks() {
     TKeyCommandHooks& h = KeyCommandHooks();
     h.ToggleInterface = nullptr;
     h.ShowDebugInterface = nullptr;
+    h.SaveDebugInfo = nullptr;
     h.ToggleHideLand = nullptr;
     h.ToggleHideSea = nullptr;
     h.ReloadTextureGroups = nullptr;

@@ -22,6 +22,8 @@ fail() {
 expect() { grep -q -F -- "$1" "$log" || fail "no line \"$1\""; }
 
 rm -f "$data"/Bench*.qdl "$data"/TypeTerrain*.mbp
+# The debug information files go where the developer made their folder.
+mkdir -p "$data/TaskHistory"
 VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 -IAContreIA=1 \
     -devmode=1 -seed=7 -QuitAfterTurns=230 -InputScript="$source/data/Kardun/Data/Test/Input/Outils.txt" > "$log" 2>&1
 rc=$?
@@ -71,9 +73,11 @@ Ctrl+Shift+E|Hide Sea : on
 Ctrl+J|Heap status : written to $data/HeapStatusAnalysor/HeapStatus_ObjectList.qdl
 Ctrl+G|Texture groups reloaded : 
 Ctrl+Shift+F3|Terrain type : 2 at 
+Ctrl+Shift+U|Debug info : 1 of 1 file(s) written
 Ctrl+Shift+F5|Terrain types : saved as $data/TypeTerrain0001.mbp
 Ctrl+Shift+P|Replay same map
 EOF
+[ -s "$data/TaskHistory/DebugXalXFile.txt" ] || fail "no debug information in $data/TaskHistory/DebugXalXFile.txt"
 [ -s "$data/TypeTerrain0001.mbp" ] || fail "no terrain types in $data/TypeTerrain0001.mbp"
 
 # Ctrl+Shift+Z: the resource lists of the match's unit types, terrain, interface and scripts.
