@@ -9,7 +9,9 @@
 #include "foundation/memory/HeapStatusAnalysor.h"
 #include "foundation/services/XalLogger.h"
 #include "game/shell/GameShellServices.h"
+#include "render/scene/arena/OverDrawUtil.h"
 #include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
+#include "render/scene/frame/CalqueIMContainer.h"
 #include "render/world/RenderWorldContext.h"
 #include "render/world/decals/TextureGrouperAllReLoader.h"
 #include "render/world/lightmap/TypeTerrain.h"
@@ -51,6 +53,17 @@ void SaveDebugInfo() {
         if (f->Save()) ++written;
     SendDebugMessage("Debug info : " + std::to_string(written) + " of " + std::to_string(container->Files().size()) +
                      " file(s) written");
+}
+
+void AttachOverdrawMeter() {
+    // The interface scene draws last, over the arena: its frame counts every layer.
+    auto* container = dynamic_cast<TCalqueIMContainer*>(CurrentCalqueIMContainer());
+    TXalGraphicScene* scene = container && !container->InterfaceScenes().empty()
+                                  ? container->InterfaceScenes().front()
+                                  : TXalGraphicScene_3D_PrincipaleTournament::Global();
+    if (!scene) return;
+    scene->SetOverDrawUtil(XalNew<TOverDrawUtil>());
+    SendDebugMessage("Overdraw : meter attached to " + scene->GetName());
 }
 
 void ToggleHideLand() {
@@ -147,6 +160,7 @@ void FillDeveloperKeyCommandHooks() {
     h.ToggleInterface = &ToggleInterface;
     h.ShowDebugInterface = &ShowDebugInterface;
     h.SaveDebugInfo = &SaveDebugInfo;
+    h.AttachOverdrawMeter = &AttachOverdrawMeter;
     h.ToggleHideLand = &ToggleHideLand;
     h.ToggleHideSea = &ToggleHideSea;
     h.ReloadTextureGroups = &ReloadTextureGroups;
@@ -164,6 +178,7 @@ void ClearDeveloperKeyCommandHooks() {
     h.ToggleInterface = nullptr;
     h.ShowDebugInterface = nullptr;
     h.SaveDebugInfo = nullptr;
+    h.AttachOverdrawMeter = nullptr;
     h.ToggleHideLand = nullptr;
     h.ToggleHideSea = nullptr;
     h.ReloadTextureGroups = nullptr;

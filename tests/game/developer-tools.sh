@@ -5,7 +5,8 @@
 # shells flying), the resource lists of the match written by Ctrl + Shift + Z, and the warriors
 # killed by Ctrl + U and Ctrl + Shift + B; the interface, debug interface, land and sea toggled,
 # the heap status written, the texture groups reloaded, a terrain type set under the mouse and
-# the types saved, and the match ended by Ctrl + Shift + P.
+# the types saved, the debug files written, the overdraw measured, and the match ended by
+# Ctrl + Shift + P.
 #   developer-tools.sh VARGANTS SOURCE_DIR
 set -u
 exe=$1
@@ -74,6 +75,8 @@ Ctrl+J|Heap status : written to $data/HeapStatusAnalysor/HeapStatus_ObjectList.q
 Ctrl+G|Texture groups reloaded : 
 Ctrl+Shift+F3|Terrain type : 2 at 
 Ctrl+Shift+U|Debug info : 1 of 1 file(s) written
+Ctrl+Shift+F12|Overdraw : meter attached to Interface_2D
+the next frame|OverDraw = 
 Ctrl+Shift+F5|Terrain types : saved as $data/TypeTerrain0001.mbp
 Ctrl+Shift+P|Replay same map
 EOF
