@@ -15,6 +15,7 @@
 #include "render/world/RenderWorldContext.h"
 #include "render/world/decals/TextureGrouperAllReLoader.h"
 #include "render/world/lightmap/TypeTerrain.h"
+#include "render/world/terrain/GameWorld_NewDalle3D_CaseDebug.h"
 #include "render/world/terrain/GameWorld_NewDalle3D_WithLightmap.h"
 #include "session/SessionContext.h"
 #include "session/net/GameNetApplicationManager.h"
@@ -64,6 +65,15 @@ void AttachOverdrawMeter() {
     if (!scene) return;
     scene->SetOverDrawUtil(XalNew<TOverDrawUtil>());
     SendDebugMessage("Overdraw : meter attached to " + scene->GetName());
+}
+
+void CycleCellDebugView() {
+    TRenderWorldContext& context = RenderWorldContext();
+    TGameWorld_NewDalle3D_CaseDebug_Tournament* grid = context.CurrentCaseDebug;
+    if (!grid) return;
+    context.CaseDebugView = (context.CaseDebugView + 1) % 5;
+    grid->SetDisplayMode(context.CaseDebugView, CurrentGameWorld());
+    SendDebugMessage("Case debug view : " + std::to_string(context.CaseDebugView));
 }
 
 void ToggleHideLand() {
@@ -161,6 +171,7 @@ void FillDeveloperKeyCommandHooks() {
     h.ShowDebugInterface = &ShowDebugInterface;
     h.SaveDebugInfo = &SaveDebugInfo;
     h.AttachOverdrawMeter = &AttachOverdrawMeter;
+    h.CycleCellDebugView = &CycleCellDebugView;
     h.ToggleHideLand = &ToggleHideLand;
     h.ToggleHideSea = &ToggleHideSea;
     h.ReloadTextureGroups = &ReloadTextureGroups;
@@ -179,6 +190,7 @@ void ClearDeveloperKeyCommandHooks() {
     h.ShowDebugInterface = nullptr;
     h.SaveDebugInfo = nullptr;
     h.AttachOverdrawMeter = nullptr;
+    h.CycleCellDebugView = nullptr;
     h.ToggleHideLand = nullptr;
     h.ToggleHideSea = nullptr;
     h.ReloadTextureGroups = nullptr;

@@ -5,7 +5,8 @@
 # shells flying), the resource lists of the match written by Ctrl + Shift + Z, and the warriors
 # killed by Ctrl + U and Ctrl + Shift + B; the interface, debug interface, land and sea toggled,
 # the heap status written, the texture groups reloaded, a terrain type set under the mouse and
-# the types saved, the debug files written, the overdraw measured, and the match ended by
+# the types saved, the debug files written, the overdraw measured, the case grid's views stepped,
+# and the match ended by
 # Ctrl + Shift + P.
 #   developer-tools.sh VARGANTS SOURCE_DIR
 set -u
@@ -77,6 +78,7 @@ Ctrl+Shift+F3|Terrain type : 2 at
 Ctrl+Shift+U|Debug info : 1 of 1 file(s) written
 Ctrl+Shift+F12|Overdraw : meter attached to Interface_2D
 the next frame|OverDraw = 
+Ctrl+O thrice|Case debug view : 3
 Ctrl+Shift+F5|Terrain types : saved as $data/TypeTerrain0001.mbp
 Ctrl+Shift+P|Replay same map
 EOF

@@ -154,10 +154,10 @@ void TGW_DescriptionTypeTerrain::SetType(int32_t x, int32_t y, int32_t index) {
 }
 
 bool TGW_DescriptionTypeTerrain::SaveTypeMap(const std::string& fileName) const {
-    return SaveTypeMapAt(LoaderFullPath(fileName));
+    return SaveTypeMapAt(LoaderFullPath(fileName), fileName);
 }
 
-bool TGW_DescriptionTypeTerrain::SaveTypeMapAt(const std::string& path) const {
+bool TGW_DescriptionTypeTerrain::SaveTypeMapAt(const std::string& path, const std::string& shownName) const {
     TBitmapImage bitmap;
     bitmap.SetSize(FMapWidth, FMapHeight, 24);
     for (int32_t x = 0; x < FMapWidth; ++x)
@@ -171,7 +171,8 @@ bool TGW_DescriptionTypeTerrain::SaveTypeMapAt(const std::string& path) const {
         bitmap.SaveToFile(path);
         platform::ClearFolderCache();
     } catch (const std::exception&) {
-        platform::ShowMessage("Impossible de sauvegarder le fichier [" + path + "]. \r\nFichier surement en lecture seule.");
+        const std::string& shown = shownName.empty() ? path : shownName;
+        platform::ShowMessage("Impossible de sauvegarder le fichier [" + shown + "]. \r\nFichier surement en lecture seule.");
         return false;
     }
     return true;
