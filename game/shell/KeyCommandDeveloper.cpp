@@ -6,9 +6,11 @@
 #include "app/settings/DebugInfoInFileContainer.h"
 #include "effects/EffectsImports.h"
 #include "effects/conditions/ConditionServices.h"
+#include "effects/rules/GameModeRules.h"
 #include "foundation/memory/HeapStatusAnalysor.h"
 #include "foundation/services/XalLogger.h"
 #include "game/shell/GameShellServices.h"
+#include "platform/Dialog.h"
 #include "render/scene/arena/OverDrawUtil.h"
 #include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
 #include "render/scene/frame/CalqueIMContainer.h"
@@ -159,6 +161,17 @@ void StopNetwork() {
     if (TGameNetApplicationManager* m = StartedManager()) m->Stop();
 }
 
+// The frag mode's limits the score display judges the match by.
+constexpr int32_t kScoreFragLimit = 10;
+constexpr int32_t kScoreTimeLimitSeconds = 60;
+
+void ShowScores() {
+    for (const std::string& text : FragScoreTexts(kScoreFragLimit, kScoreTimeLimitSeconds)) {
+        SendDebugMessage("Score : " + text);
+        platform::ShowMessage(text);
+    }
+}
+
 void ReplayMap() {
     SendDebugMessage("Replay same map");
     GameShellServices().EndMatch();
@@ -182,6 +195,7 @@ void FillDeveloperKeyCommandHooks() {
     h.IsHost = &IsHost;
     h.StopNetwork = &StopNetwork;
     h.ReplayMap = &ReplayMap;
+    h.ShowScores = &ShowScores;
 }
 
 void ClearDeveloperKeyCommandHooks() {
@@ -201,4 +215,5 @@ void ClearDeveloperKeyCommandHooks() {
     h.IsHost = nullptr;
     h.StopNetwork = nullptr;
     h.ReplayMap = nullptr;
+    h.ShowScores = nullptr;
 }
