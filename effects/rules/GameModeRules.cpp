@@ -207,6 +207,22 @@ TGameModeResult CheckFinDePartieSkullRing(int32_t fragLimit, int32_t timeLimitSe
     return ReportFragRule(r, players);
 }
 
+std::vector<std::string> FragScoreTexts(int32_t fragLimit, int32_t timeLimitSeconds) {
+    std::vector<std::string> texts;
+    std::vector<TGameModePlayer> players;
+    if (!RulesGetPlayers(players)) return texts;
+    for (const TGameModePlayer& p : players) {
+        TunitBalise* marker = RulesMarkerOf(p.Camp);
+        if (!marker) continue;
+        const long double frags = RulesFigureOf(marker, "NbFrag");
+        const long double deaths = RulesFigureOf(marker, "NbDeath");
+        texts.push_back("FRAG = " + std::to_string(int64_t(frags)) + " DEATH = " + std::to_string(int64_t(deaths)));
+    }
+    const TGameModeResult r = CheckFinDePartieSkullRing(fragLimit, timeLimitSeconds);
+    if (r.Over) texts.push_back("La partie est finie, le gagnant est " + r.LeaderName);
+    return texts;
+}
+
 namespace {
 // The rule's answer in the developer log, so a match shows that its end rule ran.
 TGameModeResult ReportDuelRule(const TGameModeResult& r, const std::vector<TGameModePlayer>& players, int champions) {

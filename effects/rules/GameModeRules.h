@@ -49,6 +49,9 @@ struct TGameModeResult {
 // The frag mode: the leader by frags (fewer deaths breaking ties), over when a player reaches
 // the frag limit or the host's clock the time limit.
 TGameModeResult CheckFinDePartieSkullRing(int32_t fragLimit, int32_t timeLimitSeconds);
+// The score display's boxes: "FRAG = n DEATH = m" for each player whose camp has its marker,
+// then, once the frag mode's match is over, the winner's.
+std::vector<std::string> FragScoreTexts(int32_t fragLimit, int32_t timeLimitSeconds);
 // The duel mode: the last camp with a champion wins at once; else the best score.
 TGameModeResult CheckFinDePartieDuel(int32_t scoreLimit, int32_t timeLimitSeconds);
 // A live unit of the camp whose type is one of the three champion types.

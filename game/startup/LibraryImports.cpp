@@ -15,6 +15,7 @@
 #include "foundation/services/XalLogger.h"
 #include "game/camera/GameCameraEnvironment.h"
 #include "game/camera/KeyCommandCamera.h"
+#include "game/shell/KeyCommandDeveloper.h"
 #include "game/match/GameModeServices.h"
 #include "game/match/MatchFolders.h"
 #include "game/modules/XalCluster_InAndOutGame.h"
@@ -184,6 +185,7 @@ void InstallLibraryImports() {
     scene.BuildGraphicCaracOn = &BuildGraphicCaracOn;
     scene.KillMapMobilePosition = &KillMapMobilePosition;
     FillCameraKeyCommandHooks();
+    FillDeveloperKeyCommandHooks();
     // 7: the game world
     TWorldImports& world = WorldImports();
     // A unit marker's effect context is the game's.
@@ -302,6 +304,7 @@ void UninstallLibraryImports() {
     scene.BuildGraphicCaracOn = nullptr;
     scene.KillMapMobilePosition = nullptr;
     ClearCameraKeyCommandHooks();
+    ClearDeveloperKeyCommandHooks();
     TWorldImports& world = WorldImports();
     world.CurrentTerrainBoxTree = nullptr;
     world.LaunchMarkerEffect = nullptr;

@@ -48,6 +48,8 @@ struct TRenderWorldContext {
     // The arena's case grid the developer key drives (not owned: the scene
     // owns it, and it leaves this slot when it goes).
     TGameWorld_NewDalle3D_CaseDebug_Tournament* CurrentCaseDebug = nullptr;
+    // The grid's view the developer key stepped to last (0 .. 4, 0 showing nothing).
+    int32_t CaseDebugView = 0;
 
     // The crowds' hide switch, made on first use (owned: TArenaSwitch::ReleaseInstance).
     TArenaSwitch* ArenaSwitch = nullptr;

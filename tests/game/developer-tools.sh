@@ -2,8 +2,11 @@
 # The developer tools of a computer-only duel driven by an input script (run it under
 # cmake/with-temp-home.sh): the data's benchmark started, commented, stopped and saved by its
 # keys, the test effect launched with the cursor follower as its parameter (and its gunner's
-# shells flying), the resource lists of the match written by Ctrl + Shift + Z, the warriors
-# killed by Ctrl + U and Ctrl + Shift + B, and each unit type's list written as it loads when
+# shells flying), the resource lists of the match written by Ctrl + Shift + Z, and the warriors
+# killed by Ctrl + U and Ctrl + Shift + B; the interface, debug interface, land and sea toggled,
+# the heap status written, the texture groups reloaded, a terrain type set under the mouse and
+# the types saved, the debug files written, the overdraw measured, the case grid's views stepped,
+# and the match ended by Ctrl + Shift + P; then each unit type's list written as it loads when
 # started with -modeGeneration.
 #   developer-tools.sh VARGANTS SOURCE_DIR
 set -u
@@ -20,7 +23,9 @@ fail() {
 }
 expect() { grep -q -F -- "$1" "$log" || fail "no line \"$1\""; }
 
-rm -f "$data"/Bench*.qdl
+rm -f "$data"/Bench*.qdl "$data"/TypeTerrain*.mbp
+# The debug information files go where the developer made their folder.
+mkdir -p "$data/TaskHistory"
 VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 -IAContreIA=1 \
     -devmode=1 -seed=7 -QuitAfterTurns=230 -InputScript="$source/data/Kardun/Data/Test/Input/Outils.txt" > "$log" 2>&1
 rc=$?
@@ -57,6 +62,28 @@ grep -q -F "ValueList = SINGLELIST[1.0,0.0,2.0]" "$bench" || fail "the volley on
 expect "Tue tout (around pick) : "
 killed=$(sed -n 's/.*Bombe atomique : \([0-9]*\) warrior(s) killed.*/\1/p' "$log")
 [ -n "$killed" ] && [ "$killed" -gt 0 ] || fail "Ctrl+Shift+B killed ${killed:-no} warrior(s)"
+
+# The world and interface keys, each pressed once (Ctrl+F5 twice), each answering with its line.
+while IFS='|' read -r key line; do
+    grep -q -F -- "$line" "$log" || fail "$key: no line \"$line\""
+done <<EOF
+Ctrl+F5|Interface : hidden
+Ctrl+F5 again|Interface : shown
+Ctrl+Shift+D|Debug interface : off
+Ctrl+Shift+C|Hide Land3D : on
+Ctrl+Shift+E|Hide Sea : on
+Ctrl+J|Heap status : written to $data/HeapStatusAnalysor/HeapStatus_ObjectList.qdl
+Ctrl+G|Texture groups reloaded : 
+Ctrl+Shift+F3|Terrain type : 2 at 
+Ctrl+Shift+U|Debug info : 1 of 1 file(s) written
+Ctrl+Shift+F12|Overdraw : meter attached to Interface_2D
+the next frame|OverDraw = 
+Ctrl+O thrice|Case debug view : 3
+Ctrl+Shift+F5|Terrain types : saved as $data/TypeTerrain0001.mbp
+Ctrl+Shift+P|Replay same map
+EOF
+[ -s "$data/TaskHistory/DebugXalXFile.txt" ] || fail "no debug information in $data/TaskHistory/DebugXalXFile.txt"
+[ -s "$data/TypeTerrain0001.mbp" ] || fail "no terrain types in $data/TypeTerrain0001.mbp"
 
 # Ctrl+Shift+Z: the resource lists of the match's unit types, terrain, interface and scripts.
 expect "lists written under $data/Mode Generation/"

@@ -154,6 +154,10 @@ void TGW_DescriptionTypeTerrain::SetType(int32_t x, int32_t y, int32_t index) {
 }
 
 bool TGW_DescriptionTypeTerrain::SaveTypeMap(const std::string& fileName) const {
+    return SaveTypeMapAt(LoaderFullPath(fileName), fileName);
+}
+
+bool TGW_DescriptionTypeTerrain::SaveTypeMapAt(const std::string& path, const std::string& shownName) const {
     TBitmapImage bitmap;
     bitmap.SetSize(FMapWidth, FMapHeight, 24);
     for (int32_t x = 0; x < FMapWidth; ++x)
@@ -162,13 +166,13 @@ bool TGW_DescriptionTypeTerrain::SaveTypeMap(const std::string& fileName) const 
             bitmap.SetPixel(x, y, TBitmapRGB{uint8_t(ArgbR(c)), uint8_t(ArgbG(c)), uint8_t(ArgbB(c))});
         }
     try {
-        const std::string path = LoaderFullPath(fileName);
         const std::filesystem::path folder = std::filesystem::path(path).parent_path();
         if (!folder.empty()) platform::CreateFolders(folder.string());
         bitmap.SaveToFile(path);
         platform::ClearFolderCache();
     } catch (const std::exception&) {
-        platform::ShowMessage("Impossible de sauvegarder le fichier [" + fileName + "]. \r\nFichier surement en lecture seule.");
+        const std::string& shown = shownName.empty() ? path : shownName;
+        platform::ShowMessage("Impossible de sauvegarder le fichier [" + shown + "]. \r\nFichier surement en lecture seule.");
         return false;
     }
     return true;

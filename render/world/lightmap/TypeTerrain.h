@@ -90,6 +90,9 @@ public:
     // The map as a bitmap of the types' debug colours under the data root; an error box
     // says when it cannot be written.
     bool SaveTypeMap(const std::string& fileName) const;
+    // The same bitmap at a full path (the developer key writes into the user's folders); the
+    // error box names `shownName` when one is given, else the path.
+    bool SaveTypeMapAt(const std::string& path, const std::string& shownName = "") const;
     // Reads the type map (the bitmap's size becomes the map's).
     void LoadTypeMap(const std::string& fileName);
 

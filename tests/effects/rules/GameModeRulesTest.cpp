@@ -173,6 +173,18 @@ TEST_F(GameModeRules, FragModeLeaderAndEndOfMatch) {
     }
 }
 
+TEST_F(GameModeRules, ScoreDisplayBoxesEachPlayerThenTheWinnerOnceOver) {
+    AddPlayer(1, "Ana", 3, 4);
+    AddPlayer(2, "Bob", 3, 2);
+    EXPECT_EQ(FragScoreTexts(10, 600), (std::vector<std::string>{"FRAG = 3 DEATH = 4", "FRAG = 3 DEATH = 2"}));
+    AddPlayer(3, "Cyd", 10, 7);
+    EXPECT_EQ(FragScoreTexts(10, 600),
+              (std::vector<std::string>{"FRAG = 3 DEATH = 4", "FRAG = 3 DEATH = 2", "FRAG = 10 DEATH = 7",
+                                        "La partie est finie, le gagnant est Cyd"}));
+    Game.HasParams = false;
+    EXPECT_TRUE(FragScoreTexts(10, 600).empty());
+}
+
 TEST_F(GameModeRules, WithoutPlayersOrParametersThereIsNoLeader) {
     EXPECT_FALSE(Accessor("ModeDeJeu_FinSkullRing")->GetBoolean(nullptr));
     EXPECT_EQ(Accessor("ModeDeJeu_GagnantSkullRing")->GetString(nullptr), "");

@@ -422,7 +422,8 @@ TEST_F(MapRecordsTest, ASavedWarriorKeepsWhenItsOrderWasGiven) {
     w->SetOrderInterfaceParam(TOrderInterfaceParam::CreateToPointForUnit(w, false, false, false, Floor(), {6000, 6500, 0}));
     w->RestoreOrderTime(117, 5.75);
 
-    InstallUnitsImports();
+    // As the program runs: the units' answers to the order blocks (a save names units by record).
+    WorldImports().OrderParamServices = &UnitsOrderParamServices();
     CreateSaveKardun();
     GetSaveKardun()->SetSaving(true);
     GetSaveKardun()->Prepare();
@@ -441,5 +442,5 @@ TEST_F(MapRecordsTest, ASavedWarriorKeepsWhenItsOrderWasGiven) {
     ASSERT_TRUE(loaded && loaded->GetOrderInterfaceParam()) << text;
     EXPECT_EQ(loaded->GetOrderTurn(), 117) << text;
     EXPECT_EQ(loaded->GetOrderTime(), 5.75) << text;
-    UninstallUnitsImports();
+    WorldImports().OrderParamServices = nullptr;
 }
