@@ -49,6 +49,7 @@ protected:
         XalRegisterInQDLDatabase(Bleu, "Camp/Bleu");
     }
     void TearDown() override {
+        WorldImports().OrderParamServices = nullptr;
         TNWSaveKardunObject::KillAll();
         KillAllUnits();
         FreeSaveKardun();
@@ -60,6 +61,24 @@ protected:
     void Register(TSuperXalObject* o, const char* name) {
         XalRegisterInQDLDatabase(o, name);
         Owned.push_back(o);
+    }
+    // Saves every live object as the game's save does (the units' answers to the order blocks
+    // installed: a save names units by record), returns the text and kills what was saved.
+    std::string SaveAllAsText() {
+        WorldImports().OrderParamServices = &UnitsOrderParamServices();
+        CreateSaveKardun();
+        GetSaveKardun()->SetSaving(true);
+        GetSaveKardun()->Prepare();
+        TNewList* records = Db->ListNamespace("NWSaveKardunObject", true);
+        auto* writer = XalNew<TQDLDatabase_Save>();
+        std::string text;
+        writer->ObjectsToText(records, nullptr, text);
+        XalFree(writer);
+        XalFree(records);
+        GetSaveKardun()->SetSaving(false);
+        TNWSaveKardunObject::KillAll();
+        KillAllUnits();
+        return text;
     }
     // Loads QDL text as the map's files would be, then rebuilds every record it held.
     std::vector<TSuperXalObject*> LoadAndRestore(const std::string& text) {
@@ -382,20 +401,7 @@ TEST_F(MapRecordsTest, SavedWarriorsGetTheirOrdersAndTheirPlacesInTheUnitList) {
     };
     const std::vector<float> before = listedXs();
 
-    // As the program runs: the units' answers to the order blocks (a save names units by record).
-    WorldImports().OrderParamServices = &UnitsOrderParamServices();
-    CreateSaveKardun();
-    GetSaveKardun()->SetSaving(true);
-    GetSaveKardun()->Prepare();
-    TNewList* records = Db->ListNamespace("NWSaveKardunObject", true);
-    auto* writer = XalNew<TQDLDatabase_Save>();
-    std::string text;
-    writer->ObjectsToText(records, nullptr, text);
-    XalFree(writer);
-    XalFree(records);
-    GetSaveKardun()->SetSaving(false);
-    TNWSaveKardunObject::KillAll();
-    KillAllUnits();
+    const std::string text = SaveAllAsText();
     ASSERT_EQ(LoadAndRestore(text).size(), 3u) << text;
 
     EXPECT_EQ(listedXs(), before) << text;
@@ -411,7 +417,6 @@ TEST_F(MapRecordsTest, SavedWarriorsGetTheirOrdersAndTheirPlacesInTheUnitList) {
         EXPECT_FLOAT_EQ(block->GetPointPicked().y, ordered.y);
     }
     EXPECT_EQ(moving, 1) << text;
-    WorldImports().OrderParamServices = nullptr;
 }
 
 // When a warrior's order was given goes with its save: the load gives the order back (which
@@ -422,25 +427,11 @@ TEST_F(MapRecordsTest, ASavedWarriorKeepsWhenItsOrderWasGiven) {
     w->SetOrderInterfaceParam(TOrderInterfaceParam::CreateToPointForUnit(w, false, false, false, Floor(), {6000, 6500, 0}));
     w->RestoreOrderTime(117, 5.75);
 
-    // As the program runs: the units' answers to the order blocks (a save names units by record).
-    WorldImports().OrderParamServices = &UnitsOrderParamServices();
-    CreateSaveKardun();
-    GetSaveKardun()->SetSaving(true);
-    GetSaveKardun()->Prepare();
-    TNewList* records = Db->ListNamespace("NWSaveKardunObject", true);
-    auto* writer = XalNew<TQDLDatabase_Save>();
-    std::string text;
-    writer->ObjectsToText(records, nullptr, text);
-    XalFree(writer);
-    XalFree(records);
-    GetSaveKardun()->SetSaving(false);
-    TNWSaveKardunObject::KillAll();
-    KillAllUnits();
+    const std::string text = SaveAllAsText();
     const std::vector<TSuperXalObject*> built = LoadAndRestore(text);
     ASSERT_EQ(built.size(), 1u) << text;
     auto* loaded = dynamic_cast<TUnitBaliseWarrior*>(built[0]);
     ASSERT_TRUE(loaded && loaded->GetOrderInterfaceParam()) << text;
     EXPECT_EQ(loaded->GetOrderTurn(), 117) << text;
     EXPECT_EQ(loaded->GetOrderTime(), 5.75) << text;
-    WorldImports().OrderParamServices = nullptr;
 }
