@@ -44,6 +44,10 @@ struct TEffectsImports {
     void (*SendEffetToAll)(TEffetDescriptor* effet) = nullptr;
     // The camp the session gave a network player (nil: none, or no network game).
     TCamp* (*PlayerCamp)(int64_t player) = nullptr;
+    // The host's player id in a network game (nil or 0: none) and whether this machine hosts it
+    // (nil: no). The host's word sets any unit's camp: joiners take camp changes from it alone.
+    int64_t (*HostPlayerId)() = nullptr;
+    bool (*IsNetworkHost)() = nullptr;
     // The unit's current hit points over its maximum, from its fight rules (nil: 0).
     float (*UnitHitPointsRatio)(TunitBalise* unit) = nullptr;
 

@@ -496,9 +496,20 @@ TOrder_NewEffet_RejoindreCamp* TOrder_NewEffet_RejoindreCamp::Create(TContainerO
 }
 
 void TOrder_NewEffet_RejoindreCamp::Start() {
-    const bool mirror = _Published_EffetContextParam && _Published_EffetContextParam->IsFromNetworkUnit();
-    if (!mirror) {
-        if (TunitBalise* u = DiversEffetUnit(this)) u->SetCamp(_Published_Camp);
+    int64_t sender = 0;
+    if (IsRunningReceivedRequest(&sender)) {
+        // The host's word on a unit here, copy or not; from anyone else, or naming no camp, the
+        // change is refused. Heard, it is not sent on again.
+        const TEffectsImports& imports = EffectsImports();
+        const int64_t host = imports.HostPlayerId ? imports.HostPlayerId() : 0;
+        if (TunitBalise* u = DiversEffetUnit(this)) {
+            if (host == 0 || sender != host) RefuseReceived("a camp change", "from a player who is not the host");
+            else if (!_Published_Camp) RefuseReceived("a camp change", "to no camp");
+            else u->SetCampHeard(_Published_Camp);
+        }
+    } else {
+        const bool mirror = _Published_EffetContextParam && _Published_EffetContextParam->IsFromNetworkUnit();
+        if (TunitBalise* u = mirror ? nullptr : DiversEffetUnit(this)) u->SetCamp(_Published_Camp);
     }
     if (!IsOrderGone(this)) Finish();
 }

@@ -223,7 +223,8 @@ class TOrder_NewEffet_RejoindreCamp : public TContainerOrder {
     XAL_CLASS(TOrder_NewEffet_RejoindreCamp, TContainerOrder)
 public:
     static TOrder_NewEffet_RejoindreCamp* Create(TContainerOrder* pere, TCamp* camp, TEffetContextParam* context);
-    // A network copy's camp is its owning peer's to change: the change reaches the copy.
+    // A network copy's camp is changed by the host's word only (a received change from the
+    // host, on any unit here); launched here for a copy, nothing changes.
     void Start() override;
     void Resume() override { Start(); }
     TCamp* _Published_Camp = nullptr;

@@ -204,6 +204,8 @@ void InstallLibraryImports() {
     EffectsImports().SendEffet = &SessionSendEffet;
     EffectsImports().SendEffetToAll = &SendEffetToAllPlayers;
     EffectsImports().PlayerCamp = &SessionPlayerCamp;
+    EffectsImports().HostPlayerId = [] { return int64_t(SessionHostPlayerId()); };
+    EffectsImports().IsNetworkHost = [] { return SessionIsNetworkGame() && !SessionIsJoiner(); };
     // The saves ask for the map being played and which maps are installed.
     SessionImports().MapToSave = [] { return MapToPlay(); };
     SessionImports().IsInstalledMap = &IsInstalledMapName;
@@ -319,6 +321,8 @@ void UninstallLibraryImports() {
     EffectsImports().SendEffet = nullptr;
     EffectsImports().SendEffetToAll = nullptr;
     EffectsImports().PlayerCamp = nullptr;
+    EffectsImports().HostPlayerId = nullptr;
+    EffectsImports().IsNetworkHost = nullptr;
     SessionImports().MapToSave = nullptr;
     SessionImports().IsInstalledMap = nullptr;
     SessionImports().MatchClockToSave = nullptr;

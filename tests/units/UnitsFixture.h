@@ -142,6 +142,7 @@ protected:
     static void SetNetworkGame(bool on) {
         TEffectsImports& imports = EffectsImports();
         imports.IsNetworkGame = on ? +[] { return true; } : nullptr;
+        imports.IsNetworkHost = on ? +[] { return true; } : nullptr;
         imports.SendEffet = on ? &CountAndFree : nullptr;
     }
     static void CountAndFree(TEffetDescriptor* effet, const TUnitID*, bool) {

@@ -507,8 +507,10 @@ void TUnitBaliseWarrior::BroadcastDeath() {
 }
 
 void TUnitBaliseWarrior::BroadcastCamp(TCamp* camp) {
+    // Only the host tells: of its own units and of the joiners' copies alike (its spells and
+    // altars change those too); a joiner's word on a camp is taken by nobody.
     const TEffectsImports& imports = EffectsImports();
-    if (FIsReseau || !FUnitID || !imports.IsNetworkGame || !imports.IsNetworkGame()) return;
+    if (!FUnitID || !imports.IsNetworkHost || !imports.IsNetworkHost()) return;
     auto* join = XalNew<TEffetRejoindreCamp>();
     join->Camp = camp;
     SendToPeers(join);

@@ -168,6 +168,12 @@ void TunitBalise::SetCamp(TCamp* camp) {
     OnCampChanged();
 }
 
+void TunitBalise::SetCampHeard(TCamp* camp) {
+    if (camp == FCamp) return;
+    FCamp = camp;
+    OnCampChanged();
+}
+
 void TunitBalise::SetHighlighted(bool v) {
     if (v == FHighlighted) return;
     FHighlighted = v;

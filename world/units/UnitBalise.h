@@ -119,6 +119,8 @@ public:
     void SetKreator(TSuperXalObject* kreator) { FKreator = kreator; }
     // Nothing when unchanged; else the peers and the unit hear of it.
     void SetCamp(TCamp* camp);
+    // A camp change heard from the network: the unit hears of it, the peers are not told again.
+    void SetCampHeard(TCamp* camp);
     bool GetIsReseau() const { return FIsReseau; }
     void SetIsReseau(bool v) { FIsReseau = v; }
     void SetHighlighted(bool v);

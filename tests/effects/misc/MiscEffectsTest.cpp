@@ -384,6 +384,62 @@ TEST_F(MiscEffects, CampChangeIsTheOwningPeersOnly) {
     Db->ForgetObject(blue);
 }
 
+// Received, a camp change is the host's word alone, on a copy or on this machine's own unit: the
+// spell's change of camp and its end both reach the joiners.
+TEST_F(MiscEffects, AReceivedCampChangeIsTheHostsAlone) {
+    TCamp* red = TCamp::CreateNamed("Rouge", 0xff0000);
+    TCamp* neutral = TCamp::CreateNamed("Neutre", 0);
+    Owned.push_back(red);
+    Owned.push_back(neutral);
+    constexpr int64_t kHost = 1;
+    struct THostGone {
+        ~THostGone() { EffectsImports().HostPlayerId = nullptr; }
+    } hostGone;
+    EffectsImports().HostPlayerId = +[] { return kHost; };
+    TunitBalise* hostsCopy = NewUnit({1000, 1000, 0}, red);
+    hostsCopy->SetIsReseau(true);
+    TunitBalise* own = NewUnit({2000, 1000, 0}, red);
+    const struct {
+        const char* what;
+        int64_t sender;
+        TunitBalise* unit;
+        TCamp* camp;
+        TCamp* after;
+    } cases[] = {
+        {"host, its copy", kHost, hostsCopy, neutral, neutral},
+        {"host, back again", kHost, hostsCopy, red, red},
+        {"host, this machine's unit", kHost, own, neutral, neutral},
+        {"a joiner", 2, own, red, neutral},
+        {"a joiner on the host's copy", 2, hostsCopy, neutral, red},
+        {"host, no camp", kHost, own, nullptr, neutral},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* join = XalNew<TEffetRejoindreCamp>();
+        join->Camp = c.camp;
+        const bool taken = c.sender == kHost && c.camp;
+        const uint64_t before = EffectsContext().ReceivedRefusals.GetTotal();
+        {
+            TReceivedRequestScope scope(c.sender);
+            LaunchOnUnit(join, c.unit);
+        }
+        EXPECT_EQ(c.unit->GetCamp(), c.after);
+        EXPECT_EQ(EffectsContext().ReceivedRefusals.GetTotal(), before + (taken ? 0 : 1));
+        EXPECT_TRUE(Idle(c.unit));
+        XalFree(join);
+    }
+    // No session: no host, nobody's word is taken.
+    EffectsImports().HostPlayerId = nullptr;
+    auto* join = XalNew<TEffetRejoindreCamp>();
+    join->Camp = red;
+    {
+        TReceivedRequestScope scope(kHost);
+        LaunchOnUnit(join, own);
+    }
+    EXPECT_EQ(own->GetCamp(), neutral);
+    XalFree(join);
+}
+
 TEST_F(MiscEffects, DatabaseNameMovesToTheLatestUnit) {
     Load("object Name : TEffetAddInDatabaseWithName DBName = 'Script/Chef' end\n"
          "object NoName : TEffetAddInDatabaseWithName end\n");

@@ -160,17 +160,23 @@ TEST_F(WarriorKreatorTest, IdentifiersGivenSoloAndNetworkAndMirrors) {
     EXPECT_EQ(static_cast<TUnitBaliseWarrior*>(m)->GetWayPathHandlerObject(), nullptr);
     EXPECT_EQ(gCreationsSent, 1);
 
-    // A camp change is told by a local unit, not by a mirror.
+    // A camp change is told by the host alone, of a local unit and of a mirror alike (the
+    // joiner's units follow its spells); a joiner tells none.
     gSent = 0;
+    EffectsImports().IsNetworkHost = +[] { return false; };
     m->SetCamp(Rouge);
-    EXPECT_EQ(gSent, 0);
     b->SetCamp(Bleu);
+    EXPECT_EQ(gSent, 0);
+    EffectsImports().IsNetworkHost = +[] { return true; };
+    m->SetCamp(Bleu);
     EXPECT_EQ(gSent, 1);
+    b->SetCamp(Rouge);
+    EXPECT_EQ(gSent, 2);
     // A mirror's death says nothing; a local unit's does, once.
     m->Kill();
-    EXPECT_EQ(gSent, 1);
-    b->Kill();
     EXPECT_EQ(gSent, 2);
+    b->Kill();
+    EXPECT_EQ(gSent, 3);
     XalFree(given);
 }
 

@@ -125,6 +125,12 @@ TEST_F(UnitBaliseTest, SettersOfTheCurrentValueChangeNothing) {
     EXPECT_EQ(u->CampBroadcasts, 1);
     EXPECT_EQ(u->CampChanges, 1);
     EXPECT_EQ(u->GetCamp(), other);
+    // Heard from the network: the unit hears of it, the peers are not told again.
+    u->SetCampHeard(camp);
+    u->SetCampHeard(camp);
+    EXPECT_EQ(u->CampBroadcasts, 1);
+    EXPECT_EQ(u->CampChanges, 2);
+    EXPECT_EQ(u->GetCamp(), camp);
 
     TMobilePosition* pos = u->GetMobilePosition();
     TD3DMatrix m;
