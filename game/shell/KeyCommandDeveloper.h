@@ -1,7 +1,10 @@
 #pragma once
-// The developer keys that reach the world, the scenes, the memory census and the network
-// session: hide the interface, land or sea, the debug interface, reload the texture groups, the heap report, the terrain types
-// under the mouse and their save, replaying the map and the host's questions.
+// The developer keys that reach the world, the scenes, the memory checks and the network
+// session: hide the interface, land or sea, the debug interface, reload the texture groups, the
+// heap report and the memory check, the preloader's list, the plates' null clipper, the render
+// test, the high-resolution picture, units built and terrain types set under the mouse,
+// replaying the map and the host's questions.
 
 void FillDeveloperKeyCommandHooks();
+// Empties the hooks; a memory check left off is switched on again.
 void ClearDeveloperKeyCommandHooks();

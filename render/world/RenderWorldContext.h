@@ -15,6 +15,8 @@ class TXalGraphicScene3D_Ombre;
 class TTriangleClipper_Rectangle;
 class TTriangleClipper_Rectangle_BaseSurMapping;
 class TTriangleClipperRectangleBaseSurMappingQuicker;
+class TSuperTriangleClipper_Rectangle_BaseSurMapping;
+class TNullTriangleClipper_Rectangle_BaseSurMapping;
 class IIXalVertexColorModifior;
 class TTextureGrouperAllReLoader;
 class TGameWorld_NewDalle3D_CaseDebug_Tournament;
@@ -36,10 +38,13 @@ struct TRenderWorldContext {
     TShadowmapMaker* ShadowmapMaker = nullptr;
 
     // The clippers plates and stickers share and the Small_L colour setter that
-    // recolours recorded vertices (CreatePlateGlobals / ReleasePlateGlobals).
+    // recolours recorded vertices (CreatePlateGlobals / ReleasePlateGlobals). PlateClipper is
+    // the one in use: the quick one, or the null one while the developer switch is on.
     TTriangleClipper_Rectangle* PlateClipperRectangle = nullptr;
     TTriangleClipper_Rectangle_BaseSurMapping* PlateClipperBaseSurMapping = nullptr;
-    TTriangleClipperRectangleBaseSurMappingQuicker* PlateClipper = nullptr;
+    TTriangleClipperRectangleBaseSurMappingQuicker* PlateClipperQuick = nullptr;
+    TNullTriangleClipper_Rectangle_BaseSurMapping* PlateClipperNull = nullptr;
+    TSuperTriangleClipper_Rectangle_BaseSurMapping* PlateClipper = nullptr;
     IIXalVertexColorModifior* PlateColourSetter = nullptr;
 
     // The one reloader of texture groups, made by its key command.

@@ -6,7 +6,8 @@
 # killed by Ctrl + U and Ctrl + Shift + B; the interface, debug interface, land and sea toggled,
 # the heap status written, the texture groups reloaded, a terrain type set under the mouse and
 # the types saved, the debug files written, the overdraw measured, the case grid's views stepped,
-# and the match ended by Ctrl + Shift + P; then each unit type's list written as it loads when
+# the null clipper, memory check, preloader list, render test, units built under the mouse and
+# the high-resolution picture, and the match ended by Ctrl + Shift + P; then each unit type's list written as it loads when
 # started with -modeGeneration.
 #   developer-tools.sh VARGANTS SOURCE_DIR
 set -u
@@ -27,15 +28,16 @@ rm -f "$data"/Bench*.qdl "$data"/TypeTerrain*.mbp
 # The debug information files go where the developer made their folder.
 mkdir -p "$data/TaskHistory"
 VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 -IAContreIA=1 \
-    -devmode=1 -seed=7 -QuitAfterTurns=230 -InputScript="$source/data/Kardun/Data/Test/Input/Outils.txt" > "$log" 2>&1
+    -devmode=1 -seed=7 -QuitAfterTurns=230 -enregistrePreCharger=1 \
+    -InputScript="$source/data/Kardun/Data/Test/Input/Outils.txt" > "$log" 2>&1
 rc=$?
 [ $rc -eq 0 ] || fail "the run ended with status $rc"
 
 # Start-up: every step filled, every import slot filled (the sound's by the sound engine), and no
-# class left pending but those the interface's minimap and unit descriptors still owe.
+# class left pending.
 ! grep -q -e "Pending step : " -e "Import waiting : " -e "Import missing : " "$log" ||
     fail "start-up left something waiting: $(grep -e "Pending step : " -e "Import waiting : " -e "Import missing : " "$log" | head -n 5)"
-pending=$(sed -n 's/.*Class registration : pending \(.*\)/\1/p' "$log" | grep -v -x -e TCibleSelectionneurMinimap -e TInterfaceDescriptor_SkullRing)
+pending=$(sed -n 's/.*Class registration : pending \(.*\)/\1/p' "$log")
 [ -z "$pending" ] || fail "classes still pending: $pending"
 
 # Ctrl+Y then Ctrl+D: the test effect triggered the cursor follower, its parameter, and brought in
@@ -79,9 +81,27 @@ Ctrl+Shift+U|Debug info : 1 of 1 file(s) written
 Ctrl+Shift+F12|Overdraw : meter attached to Interface_2D
 the next frame|OverDraw = 
 Ctrl+O thrice|Case debug view : 3
+Ctrl+Shift+W|Null clipper : on
+Ctrl+S|PreCharger : 
+Ctrl+Shift+L|Render test : the reflection scene
+Ctrl+Shift+L again|Render test : the shadow scene
+Ctrl+Shift+L thrice|Render test : the arena on the screen
+Ctrl+F8|Build : TypeWarrior/BT_LocalTechnique at 
+Ctrl+F2|Build : no unit type TypeWarrior/TypeWarriorDropZone
 Ctrl+Shift+F5|Terrain types : saved as $data/TypeTerrain0001.mbp
 Ctrl+Shift+P|Replay same map
 EOF
+# Ctrl+I twice: the leak checker ignores what is allocated in between, then watches again.
+if ! grep -q -F "MemCheck : this build has no memory checker" "$log"; then
+    expect "MemCheck : off"
+    expect "MemCheck : on"
+fi
+precharger="$data/Mode Generation PreCharger/XalKeyEventHandler.qdl"
+expect "file(s) listed in $precharger"
+grep -q -F "Data" "$precharger" || fail "the preloader's list names no file"
+# Ctrl+Shift+Print Screen: the arena in 8 x 8 tiles, one picture of 8 times the screen.
+hires=$(sed -n 's/.*ScreenShot HiRes : \(.*\)/\1/p' "$log" | head -n 1)
+[ -n "$hires" ] && [ -s "$hires" ] || fail "no high-resolution picture"
 [ -s "$data/TaskHistory/DebugXalXFile.txt" ] || fail "no debug information in $data/TaskHistory/DebugXalXFile.txt"
 [ -s "$data/TypeTerrain0001.mbp" ] || fail "no terrain types in $data/TypeTerrain0001.mbp"
 

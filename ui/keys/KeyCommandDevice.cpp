@@ -2,7 +2,9 @@
 
 #include "app/graphics/XalDirectXResolution.h"
 #include "foundation/services/XalLogger.h"
+#include "platform/forms/FileDialogs.h"
 #include "render/core/XalDirectX8Init.h"
+#include "render/scene/frame/CalqueIMContainer.h"
 #include "ui/keys/KeyCommandHooks.h"
 
 namespace {
@@ -44,6 +46,20 @@ void DeviceStepMultiSample(int32_t delta) {
     if (delta > 0) init->SetMultiSampleType(type + 1);
     else if (type > 1) init->SetMultiSampleType(type - 1);
 }
+void DeviceRedraw() {
+    if (TCalqueIMContainerCommon* frame = CurrentCalqueIMContainer()) frame->DrawFrame();
+}
+
+// The folder dialog over the small window the load and save events switch to; it opens on the
+// folder the key commands write to.
+bool DeviceChooseFolder(std::string& folder) {
+    platform::forms::TFolderDialog dialog;
+    dialog.InitialDir = KeyCommandOutputFolder();
+    const bool chosen = dialog.Execute();
+    if (chosen) folder = dialog.Path();
+    SendDebugMessage(chosen ? "Folder dialog : " + folder + " chosen" : std::string("Folder dialog : cancelled"));
+    return chosen;
+}
 }  // namespace
 
 void FillKeyCommandDeviceHooks() {
@@ -53,4 +69,6 @@ void FillKeyCommandDeviceHooks() {
     if (!h.NearestDisplayMode) h.NearestDisplayMode = &DeviceNearestMode;
     if (!h.ChangeDisplayMode) h.ChangeDisplayMode = &DeviceChangeMode;
     if (!h.StepMultiSample) h.StepMultiSample = &DeviceStepMultiSample;
+    if (!h.Redraw) h.Redraw = &DeviceRedraw;
+    if (!h.ChooseFolder) h.ChooseFolder = &DeviceChooseFolder;
 }

@@ -141,11 +141,11 @@ void TXalKeyEventHandler::CreateEvents() {
     if (!TFormationControler::Global()) FOwnFormations = XalNew<TFormationControler>();
 }
 
-void TXalKeyEventHandler::OnDesactive(TSuperXalObject*, int32_t) {
+void TXalKeyEventHandler::DisableKeys() {
     if (TXalKeyHandler* t = TXalKeyHandler::Global()) t->KeysDisabled = true;
 }
 
-void TXalKeyEventHandler::OnActive(TSuperXalObject*, int32_t) {
+void TXalKeyEventHandler::EnableKeys() {
     if (TXalKeyHandler* t = TXalKeyHandler::Global()) t->KeysDisabled = false;
 }
 
@@ -529,7 +529,7 @@ void TXalKeyEventHandler::ContinueGame() {
     TKeyCommandHooks& h = KeyCommandHooks();
     if (TTaskControler* t = TaskControler()) t->SetPauseMode(false);
     Call(h.SetCameraMayMove, true);
-    if (TXalKeyHandler* k = TXalKeyHandler::Global()) k->KeysDisabled = false;
+    EnableKeys();
     Call(h.MuteInterfaceCanals, false);
 }
 
@@ -537,7 +537,7 @@ void TXalKeyEventHandler::StopGame() {
     TKeyCommandHooks& h = KeyCommandHooks();
     if (TTaskControler* t = TaskControler()) t->SetPauseMode(true);
     Call(h.SetCameraMayMove, false);
-    if (TXalKeyHandler* k = TXalKeyHandler::Global()) k->KeysDisabled = true;
+    DisableKeys();
     Call(h.MuteInterfaceCanals, true);
 }
 

@@ -104,6 +104,9 @@ public:
 
     void ContinueGame();
     void StopGame();
+    // The key table's disabled flag: while set only the keys marked to work while disabled answer.
+    void DisableKeys();
+    void EnableKeys();
     // Nested menus: the first entry remembers the scenes' do-not-render flags and hides them,
     // the matching last exit restores them.
     void BeforeSaveLoadMenu();
@@ -160,8 +163,8 @@ private:
     void OnApresMenu(TSuperXalObject*, int32_t) { AfterSaveLoadMenu(); }
     void OnContinuer(TSuperXalObject*, int32_t) { ContinueGame(); }
     void OnStopper(TSuperXalObject*, int32_t) { StopGame(); }
-    void OnDesactive(TSuperXalObject*, int32_t);
-    void OnActive(TSuperXalObject*, int32_t);
+    void OnDesactive(TSuperXalObject*, int32_t) { DisableKeys(); }
+    void OnActive(TSuperXalObject*, int32_t) { EnableKeys(); }
     void ShowScores(TXalKey*);
     void ChangeResolution(float factor);
     void ChangeVolume(float delta);

@@ -11,10 +11,12 @@ XAL_IMPLEMENT_CLASS(TXalDico_DoubleInteger)
 XAL_IMPLEMENT_CLASS(TSuperTriangleClipper)
 XAL_IMPLEMENT_CLASS(TSuperTriangleClipper_Rectangle_BaseSurMapping)
 XAL_IMPLEMENT_CLASS(TTriangleClipperRectangleBaseSurMappingQuicker)
+XAL_IMPLEMENT_CLASS(TNullTriangleClipper_Rectangle_BaseSurMapping)
 XAL_MARK_INTERNAL(TXalDico_DoubleInteger)
 XAL_MARK_INTERNAL(TSuperTriangleClipper)
 XAL_MARK_INTERNAL(TSuperTriangleClipper_Rectangle_BaseSurMapping)
 XAL_MARK_INTERNAL(TTriangleClipperRectangleBaseSurMappingQuicker)
+XAL_MARK_INTERNAL(TNullTriangleClipper_Rectangle_BaseSurMapping)
 
 TSuperXalObject* TXalDico_DoubleInteger::Find(int32_t a, int32_t b) {
     void* data = nullptr;
@@ -431,4 +433,17 @@ void TTriangleClipperRectangleBaseSurMappingQuicker::ClipFrom(int32_t firstIndex
     }
     FSource->NbVertexUsed = FSourceCount;
     FCache.clear();
+}
+
+void TNullTriangleClipper_Rectangle_BaseSurMapping::ClipFrom(int32_t firstIndex) {
+    FResult->Clear();
+    FIndexOffset = 0;
+    if (!FSource) return;
+    const int32_t n = FSource->NbVertexUsed;
+    const int32_t first = std::max(firstIndex, 0) / 3 * 3;
+    if (n > FCapacity || !ResultHasRoom(n, std::max(FSource->NbIndexUsed - first, 0))) return;
+    for (int32_t i = 0; i < n; ++i) FResult->AddVertex(FSource->GetVertex(i));
+    const uint16_t* ix = FSource->GetIndices();
+    for (int32_t t = first; t + 2 < FSource->NbIndexUsed; t += 3)
+        if (ix[t] < n && ix[t + 1] < n && ix[t + 2] < n && !EmitTriangle(ix[t], ix[t + 1], ix[t + 2])) return;
 }

@@ -154,3 +154,13 @@ private:
     int FScratchUsed = 0;
     std::vector<TRecord> FCache;
 };
+
+// Copies its source to its result without cutting anything: the developers' switch draws the
+// plates and stickers whole, to tell a clipping fault from a fault of the geometry itself.
+class TNullTriangleClipper_Rectangle_BaseSurMapping : public TSuperTriangleClipper_Rectangle_BaseSurMapping {
+    XAL_CLASS(TNullTriangleClipper_Rectangle_BaseSurMapping, TSuperTriangleClipper_Rectangle_BaseSurMapping)
+public:
+    using TSuperTriangleClipper_Rectangle_BaseSurMapping::TSuperTriangleClipper_Rectangle_BaseSurMapping;
+    // Every vertex, and every triangle from `firstIndex` whose corners are in the source.
+    void ClipFrom(int32_t firstIndex) override;
+};

@@ -31,7 +31,9 @@ void CreatePlateGlobals() {
     if (!type || c.PlateClipper) return;
     c.PlateClipperRectangle = XalNew<TTriangleClipper_Rectangle>(kPlateClipperCapacity, 1.0f, type);
     c.PlateClipperBaseSurMapping = XalNew<TTriangleClipper_Rectangle_BaseSurMapping>(kPlateClipperCapacity, 0.001f, type);
-    c.PlateClipper = XalNew<TTriangleClipperRectangleBaseSurMappingQuicker>(kPlateClipperCapacity, 0.001f, type);
+    c.PlateClipperQuick = XalNew<TTriangleClipperRectangleBaseSurMappingQuicker>(kPlateClipperCapacity, 0.001f, type);
+    c.PlateClipperNull = XalNew<TNullTriangleClipper_Rectangle_BaseSurMapping>(kPlateClipperCapacity, 0.001f, type);
+    c.PlateClipper = c.PlateClipperQuick;
     c.PlateColourSetter = type->CreateColorModifior();
 }
 
@@ -39,9 +41,21 @@ void ReleasePlateGlobals() {
     TRenderWorldContext& c = RenderWorldContext();
     XalFreeAndNil(c.PlateClipperRectangle);
     XalFreeAndNil(c.PlateClipperBaseSurMapping);
-    XalFreeAndNil(c.PlateClipper);
+    c.PlateClipper = nullptr;
+    XalFreeAndNil(c.PlateClipperQuick);
+    XalFreeAndNil(c.PlateClipperNull);
     if (c.PlateColourSetter) XalFree(dynamic_cast<TSuperXalObject*>(c.PlateColourSetter));
     c.PlateColourSetter = nullptr;
+}
+
+bool TogglePlateNullClipper() {
+    CreatePlateGlobals();
+    TRenderWorldContext& c = RenderWorldContext();
+    if (!c.PlateClipper) return false;
+    const bool wasNull = c.PlateClipper == c.PlateClipperNull;
+    c.PlateClipper = wasNull ? static_cast<TSuperTriangleClipper_Rectangle_BaseSurMapping*>(c.PlateClipperQuick)
+                             : c.PlateClipperNull;
+    return !wasNull;
 }
 
 // ---- the plate base ----

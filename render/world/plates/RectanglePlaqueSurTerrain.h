@@ -175,3 +175,6 @@ private:
 // setter; made once by the 3D start-up after the vertex types, released before them.
 void CreatePlateGlobals();
 void ReleasePlateGlobals();
+// Swaps the plates' clipper between the quick one and the null one (made first when missing);
+// true when the null one is now in use. Plates cut later are cut by the new one.
+bool TogglePlateNullClipper();

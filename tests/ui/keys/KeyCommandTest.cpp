@@ -24,6 +24,7 @@
 #include "qdl/files/NewMultiDat.h"
 #include "qdl/parsing/QDLParser.h"
 #include "foundation/object/XalException.h"
+#include "platform/forms/Controls.h"
 #include "platform/forms/FormService.h"
 #include "platform/input/InputState.h"
 #include "qdl/db/QDLDatabase.h"
@@ -432,6 +433,33 @@ TEST_F(KeyCommands, FolderDialogRestoresTheMode) {
             << "chosen " << chosen;
     }
     EXPECT_EQ(redraws, 2);
+}
+
+// The load and save events show the folder dialog itself: cancelled, or a folder chosen in it,
+// opening on the folder the keys write to.
+TEST_F(KeyCommands, TheLoadAndSaveEventsShowTheFolderDialog) {
+    TXalKeyEventHandler* handler = Make();
+    ASSERT_TRUE(KeyCommandHooks().ChooseFolder);
+    platform::forms::TScopedForms forms;
+    const std::string chosen = KeyCommandOutputFolder() + "Choisi";
+    std::filesystem::create_directories(chosen);
+    std::string opened;
+    forms.Headless.Script({"FolderDialog", "Cancel", platform::forms::TModalResult::None, nullptr});
+    forms.Headless.Script({"FolderDialog", "OK", platform::forms::TModalResult::None, [&](platform::forms::TForm& f) {
+                               opened = dynamic_cast<platform::forms::TPathDialog&>(f).InitialDir;
+                               f.Get<platform::forms::TEdit>("Path").Text = chosen;
+                           }});
+    handler->GetSelectLoadGame_Event()->Notify(nullptr, 0);
+    handler->GetSelectSaveGame_Event()->Notify(nullptr, 0);
+    EXPECT_EQ(forms.Headless.Shown(), (std::vector<std::string>{"FolderDialog", "FolderDialog"}));
+    EXPECT_EQ(opened, KeyCommandOutputFolder());
+
+    std::string folder;
+    forms.Headless.Script({"FolderDialog", "OK", platform::forms::TModalResult::None, [&](platform::forms::TForm& f) {
+                               f.Get<platform::forms::TEdit>("Path").Text = chosen;
+                           }});
+    EXPECT_TRUE(KeyCommandHooks().ChooseFolder(folder));
+    EXPECT_EQ(folder, chosen);
 }
 
 // A menu opened from another: the flags are remembered on the first entry only and restored on

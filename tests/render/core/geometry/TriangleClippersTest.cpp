@@ -119,6 +119,21 @@ TEST_F(ClippersTest, QuickerKeepWholeAndFourPlaneMode) {
     XalFree(q);
 }
 
+TEST_F(ClippersTest, NullClipperPassesTheMeshThroughUncut) {
+    auto* n = XalNew<TNullTriangleClipper_Rectangle_BaseSurMapping>(100, 0.001f, Type);
+    // A triangle across the rectangle, one far outside it, and one naming a vertex it lacks.
+    Write(n, {{0, 0}, {4, 0}, {0, 4}, {10, 10}, {11, 10}, {10, 11}}, {0, 1, 2, 3, 4, 5, 0, 1, 9});
+    n->SetRectangle(0, 0, 1, 1);
+    n->ClipFrom(0);
+    EXPECT_EQ(n->Result()->NbVertexUsed, 6);
+    EXPECT_EQ(n->Result()->NbIndexUsed, 6) << "the triangle with a missing corner is dropped";
+    EXPECT_NEAR(Area(n->Result()), 8.5f, 1e-5) << "nothing cut: both whole";
+    n->ClipFrom(3);
+    EXPECT_EQ(n->Result()->NbIndexUsed, 3) << "from the second triangle on";
+    EXPECT_FALSE(n->Overflowed());
+    XalFree(n);
+}
+
 TEST_F(ClippersTest, BothClippersCoverTheSameAreaOnARandomMesh) {
     std::mt19937 rng(1234);
     std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
