@@ -7,8 +7,8 @@
 # the heap status written, the texture groups reloaded, a terrain type set under the mouse and
 # the types saved, the debug files written, the overdraw measured, the case grid's views stepped,
 # the null clipper, memory check, preloader list, render test, units built under the mouse and
-# the high-resolution picture, and the match ended by Ctrl + Shift + P; then each unit type's list written as it loads when
-# started with -modeGeneration.
+# the high-resolution picture, and the match ended by Ctrl + Shift + P; then each unit type's
+# list written as it loads when started with -modeGeneration.
 #   developer-tools.sh VARGANTS SOURCE_DIR
 set -u
 exe=$1
@@ -102,6 +102,10 @@ grep -q -F "Data" "$precharger" || fail "the preloader's list names no file"
 # Ctrl+Shift+Print Screen: the arena in 8 x 8 tiles, one picture of 8 times the screen.
 hires=$(sed -n 's/.*ScreenShot HiRes : \(.*\)/\1/p' "$log" | head -n 1)
 [ -n "$hires" ] && [ -s "$hires" ] || fail "no high-resolution picture"
+screen=$(sed -n 's/.* at \([0-9]*\)x\([0-9]*\)x[0-9]* in a window.*/\1 \2/p' "$log" | head -n 1)
+size=$(od -An -tu2 -j12 -N4 "$hires" | tr -s ' ' | sed 's/^ //')
+[ -n "$screen" ] && [ "$size" = "$(echo "$screen" | awk '{print $1 * 8, $2 * 8}')" ] ||
+    fail "the high-resolution picture is $size for a screen of $screen"
 [ -s "$data/TaskHistory/DebugXalXFile.txt" ] || fail "no debug information in $data/TaskHistory/DebugXalXFile.txt"
 [ -s "$data/TypeTerrain0001.mbp" ] || fail "no terrain types in $data/TypeTerrain0001.mbp"
 

@@ -25,6 +25,7 @@
 #include "qdl/parsing/QDLParser.h"
 #include "foundation/object/XalException.h"
 #include "platform/forms/Controls.h"
+#include "platform/forms/FileDialogs.h"
 #include "platform/forms/FormService.h"
 #include "platform/input/InputState.h"
 #include "qdl/db/QDLDatabase.h"
