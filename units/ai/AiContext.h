@@ -15,9 +15,6 @@ struct TAiContext {
     IITaskLayer* Layer = nullptr;
     // Deciders built (for the bench and the debug display).
     int DecidersBuilt = 0;
-    // The candidates a firing decision weighs, kept for the run: deciders choose every few
-    // turns, and one choice at a time.
-    std::vector<TunitBalise*> Candidates;
 };
 
 TAiContext& AiContext();

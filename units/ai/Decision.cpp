@@ -327,27 +327,25 @@ bool TDecisionAvecPorteeDeTir::Qualifies(TunitBalise* candidate) const {
     return IsInRange(s, candidate) != s.HorsDePortee;
 }
 
-const std::vector<TunitBalise*>& TDecisionAvecPorteeDeTir::Candidates() const {
-    std::vector<TunitBalise*>& out = AiContext().Candidates;
-    out.clear();
-    if (!FCandidates || !FCandidates->Nodes()) return out;
-    // The shooter's side once for the whole list: a crowd's lists are long.
-    const TShooter s = Shooter();
-    TXalCastMemo<TunitBalise> asUnit;
-    for (TXalListNode* n = FCandidates->Nodes()->Head(); n; n = n->GetNext()) {
-        TunitBalise* u = asUnit(static_cast<TXalObjectItem*>(n)->GetMember());
-        if (IsLive(u) && u != FSetup.Unit && IsInRange(s, u) != s.HorsDePortee) out.push_back(u);
-    }
-    return out;
-}
-
+// The choices walk the facade's list once, in its order, and keep the nearest live candidate that
+// qualifies. A crowd's lists are long and the range test (the aim point of the candidate) costs
+// most: it is asked only of a candidate nearer than the best so far, the only one that could be
+// taken, which leaves the choice as a walk of every qualifying candidate makes it.
 TunitBalise* TDecisionAvecPorteeDeTir::SelectTarget() {
-    const std::vector<TunitBalise*>& candidates = Candidates();
+    if (!FCandidates || !FCandidates->Nodes()) return nullptr;
+    const TShooter s = Shooter();
+    const TD3DVector here = UnitPosition();
+    TunitBalise* current = GetCurrentTarget();
+    bool currentListed = false;
     TunitBalise* best = nullptr;
     float bestDistance = kSearchStart;
-    for (TunitBalise* c : candidates) {
-        const float d = DistanceTo(PositionOf(c));
-        if (!(d < bestDistance)) continue;
+    TXalCastMemo<TunitBalise> asUnit;
+    for (TXalListNode* n = FCandidates->Nodes()->Head(); n; n = n->GetNext()) {
+        TunitBalise* c = asUnit(static_cast<TXalObjectItem*>(n)->GetMember());
+        if (!IsLive(c) || c == FSetup.Unit) continue;
+        if (c == current) currentListed = true;
+        const float d = HorizontalDistance(here, PositionOf(c));
+        if (!(d < bestDistance) || IsInRange(s, c) == s.HorsDePortee) continue;
         // Slightly nearer is not enough to crowd a target others already shoot at.
         const bool take = !best || bestDistance - d >= 2 * kCase || !HasAttackers(c) ||
                           (HasAttackers(best) && AttackerCount(best) + 1 >= AttackerCount(c));
@@ -356,21 +354,26 @@ TunitBalise* TDecisionAvecPorteeDeTir::SelectTarget() {
             bestDistance = d;
         }
     }
-    TunitBalise* current = GetCurrentTarget();
-    if (best && current && current != best && bestDistance > kCase &&
-        std::find(candidates.begin(), candidates.end(), current) != candidates.end())
+    // The current target is kept while it still qualifies and the best is not at hand.
+    if (best && current && current != best && bestDistance > kCase && currentListed &&
+        IsInRange(s, current) != s.HorsDePortee)
         return current;
     return best;
 }
 
 TunitBalise* TDecisionAvecPorteeDeTir::SelectNearestOtherTarget() {
-    TunitBalise* current = GetCurrentTarget();
     TunitBalise* best = nullptr;
-    float bestDistance = kSearchStart;
-    for (TunitBalise* c : Candidates()) {
-        if (c == current) continue;
-        const float d = DistanceTo(PositionOf(c));
-        if (d < bestDistance) {
+    if (FCandidates && FCandidates->Nodes()) {
+        const TShooter s = Shooter();
+        const TD3DVector here = UnitPosition();
+        TunitBalise* current = GetCurrentTarget();
+        float bestDistance = kSearchStart;
+        TXalCastMemo<TunitBalise> asUnit;
+        for (TXalListNode* n = FCandidates->Nodes()->Head(); n; n = n->GetNext()) {
+            TunitBalise* c = asUnit(static_cast<TXalObjectItem*>(n)->GetMember());
+            if (!IsLive(c) || c == FSetup.Unit || c == current) continue;
+            const float d = HorizontalDistance(here, PositionOf(c));
+            if (!(d < bestDistance) || IsInRange(s, c) == s.HorsDePortee) continue;
             best = c;
             bestDistance = d;
         }

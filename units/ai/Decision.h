@@ -138,9 +138,6 @@ protected:
     static bool IsInRange(const TShooter& shooter, TunitBalise* candidate);
     void HoldTarget(TunitBalise* target);
     float PorteeTir() const;
-    // The facade's live units that qualify, in list order: the AI's list, filled again at each
-    // call (the deciders choose every few turns).
-    const std::vector<TunitBalise*>& Candidates() const;
     TFormationList* FCandidates = nullptr;  // the facade's, for the current choice
     double FLastSwitch = -1000;
     TFormationList_OneUnitBalise* FCurrent = nullptr;  // owned list, weak on its unit

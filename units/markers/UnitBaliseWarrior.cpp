@@ -358,7 +358,8 @@ bool TUnitBaliseWarrior::IsShown() const {
 void TUnitBaliseWarrior::GetAimPosition(TD3DVector& out) const {
     GetPosition(out);
     TTypeWarrior* type = GetTypeWarrior();
-    auto* look = type ? dynamic_cast<TInterfaceDescriptor*>(type->InterfaceDescriptor) : nullptr;
+    // The AI asks it of every candidate of a choice: a kept cast, not dynamic_cast's walk.
+    auto* look = type ? XalCast<TInterfaceDescriptor>(type->InterfaceDescriptor) : nullptr;
     if (!look || !look->BoundingBoxDescriptor) return;
     const TD3DVector c = look->BoundingBoxDescriptor->GetCentreSelection();
     out = {out.x + c.x, out.y + c.y, out.z + c.z};

@@ -89,6 +89,38 @@ void TFormationListForScanner::OnCleared() {
     if (FCounts.Size() > 0) FCounts.Clear();
 }
 
+void TFormationListForScanner::Refill(const std::vector<TunitBalise*>& units, TPointerMap& items) {
+    // A crowd's scans find mostly the units of the scan before, in another order: their items are
+    // moved into place rather than made again, and only those of the units gone are let go.
+    TXalListWithAdd_FormationList* nodes = Nodes();
+    if (!nodes) return;
+    items.Clear();
+    for (TXalListNode* n = nodes->Head(); n; n = n->GetNext()) items.Set(n->GetData(), n);
+    // Wanted from the head: the units last to first, as adding each at the head leaves them.
+    // Every item placed goes to the tail, so what stays before the first placed is let go.
+    TXalListNode* firstPlaced = nullptr;
+    for (auto it = units.rbegin(); it != units.rend(); ++it) {
+        TunitBalise* u = *it;
+        // A unit on its way out takes no membership, as Add refuses it.
+        if (!u || u->IsDying() || u->IsXalDead()) continue;
+        void* kept = nullptr;
+        if (items.Take(u, kept)) {
+            auto* item = static_cast<TXalListNode*>(kept);
+            item->Unlink();
+            item->AppendTo(nodes);
+            if (!firstPlaced) firstPlaced = item;
+        } else {
+            AddLast(u);
+            if (!firstPlaced) firstPlaced = nodes->Tail();
+        }
+    }
+    while (TXalListNode* n = nodes->Head()) {
+        if (n == firstPlaced) break;
+        XalFree(n);  // out of the list and of its member's holder, with OnRemove
+        if (nodes->Head() == n) nodes->Remove(n);
+    }
+}
+
 bool TFormationListForScanner::Holds(TKillableXalObject* member) const {
     // A member being killed has already left every list (its hooks run after), as Contains says.
     return member && FCounts.Contains(member) && !member->IsBeingKilled();
@@ -190,8 +222,7 @@ void TFacadeEnnemyScanner::FileScanLists(const std::vector<TunitBalise*> (&filed
             same = n->GetData() == units[--k];
         if (same) continue;
         l = static_cast<TFormationListForScanner*>(GetList(TListe(i)));
-        l->Clear();
-        for (TunitBalise* u : units) l->Add(u);
+        l->Refill(units, WorldContext().Movement.ScanListItems);
     }
 }
 

@@ -70,6 +70,9 @@ public:
     void AddMember(TKillableXalObject* member, bool atTail) override;
     void OnRemove(TKillableXalObject* member) override;
     void OnCleared() override;
+    // The list made to hold `units` in reverse order, as adding each at the head would leave
+    // it; the items of units it held already are kept. `items` is scratch room.
+    void Refill(const std::vector<TunitBalise*>& units, TPointerMap& items);
     // Contains, without walking the member's memberships.
     bool Holds(TKillableXalObject* member) const;
 

@@ -3,6 +3,8 @@
 // the way-path handlers step on, the developer path display, the game-world iterators, the
 // firing-range helper and the scanner tree.
 
+#include "foundation/containers/PointerIndexMap.h"
+
 class IITaskLayer;
 class THelperAltitude;
 class THelperSpiraleGameWorld;
@@ -23,4 +25,7 @@ struct TMovementContext {
     TIterator_SelectCommon* Iterators[10] = {};
     THelperPorteeDeTir* PorteeDeTir = nullptr;
     TScannerTreeRoot* ScannerTreeRoot = nullptr;
+    // A facade list's items by member while a scan refiles the list (one at a time); kept for
+    // its room.
+    TPointerMap ScanListItems;
 };

@@ -285,3 +285,47 @@ TEST_F(EnnemyScannerTest, AFacadesListsAnswerWhoTheyHoldAsTheirMembershipsDo) {
     asking->Kill();
     EXPECT_EQ(differences, 0);
 }
+
+// A scan that finds mostly the units of the scan before, in another order, refiles the list in
+// the new order (the last filed first, as adding each at the head leaves them), keeps the items
+// of the units still there, lets the others go, refuses a unit on its way out, and the facade
+// still answers who it holds.
+TEST_F(EnnemyScannerTest, ARefiledListTakesTheNewOrderAndKeepsTheItemsOfUnitsStillThere) {
+    using F = TFacadeEnnemyScanner;
+    TDuelWalker* owner = Fighter(2, 2, FRed);
+    std::vector<TunitBalise*> u;
+    for (int k = 0; k < 6; ++k) u.push_back(Fighter(3 + k, 3, FBlue));
+    F* f = owner->Facade;
+    std::vector<TunitBalise*> filed[F::kListCount];
+    auto listed = [&] {
+        std::vector<TSuperXalObject*> out;
+        for (TXalListNode* n = f->GetList(F::MoyenneAPortee)->Nodes()->Head(); n; n = n->GetNext())
+            out.push_back(n->GetData());
+        return out;
+    };
+    auto itemOf = [&](TunitBalise* unit) -> TXalListNode* {
+        for (TXalListNode* n = f->GetList(F::MoyenneAPortee)->Nodes()->Head(); n; n = n->GetNext())
+            if (n->GetData() == unit) return n;
+        return nullptr;
+    };
+    filed[F::MoyenneAPortee] = {u[0], u[1], u[2], u[3]};
+    f->FileScanLists(filed);
+    EXPECT_EQ(listed(), (std::vector<TSuperXalObject*>{u[3], u[2], u[1], u[0]}));
+    TXalListNode* first1 = itemOf(u[1]);
+    TXalListNode* first3 = itemOf(u[3]);
+
+    u[5]->Kill();
+    filed[F::MoyenneAPortee] = {u[4], u[1], u[5], u[3]};
+    f->FileScanLists(filed);
+    EXPECT_EQ(listed(), (std::vector<TSuperXalObject*>{u[3], u[1], u[4]}));
+    EXPECT_EQ(itemOf(u[1]), first1);
+    EXPECT_EQ(itemOf(u[3]), first3);
+    for (int k : {0, 2}) EXPECT_FALSE(f->Holds(F::MoyenneAPortee, u[k])) << k;
+    for (int k : {1, 3, 4}) EXPECT_TRUE(f->Holds(F::MoyenneAPortee, u[k])) << k;
+    EXPECT_TRUE(f->HoldsInReach(u[4]));
+
+    filed[F::MoyenneAPortee].clear();
+    f->FileScanLists(filed);
+    EXPECT_TRUE(listed().empty());
+    for (int k = 0; k < 5; ++k) EXPECT_FALSE(f->HoldsInReach(u[k])) << k;
+}
