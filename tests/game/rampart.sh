@@ -79,6 +79,25 @@ expect "Camera : EffetMap/Match/Survol sets the camera at \(5400, -1500\), heigh
 expect "Camera : EffetMap/Match/PrendreLaVue makes TCameraMover3DVueDuDessus the camera's mover"
 expect "Camera : EffetMap/Match/Voir(Rouge|Bleu) centres the top view on [1-9][0-9]* unit\(s\) at \([0-9]+, [0-9]+\)"
 expect "Camera : EffetMap/Match/PoserTrophee puts TypeWarrior/(UnitBalise/)?Decors/Statue at \([0-9]+, [0-9]+\)"
+# The referee's commentary (EffetMap/Arbitre.qdl): what holds whatever the fight gives, then the
+# review at 25 s and the tally at the end, whose answers follow the fight.
+for said in "IA en mode de mise au point : non" "unites bleues venues du reseau : non" \
+    "la tour est neutre : oui" "un seul drake rouge : oui" "phase du coup d envoi allumee : non" \
+    "pret a commenter : oui" "muet : non" "rien a compter hors d un ordre : oui" \
+    "lance avec son interrupteur : non"; do
+    expect "^\[information\] Arbitre : $said$"
+done
+for asked in "armee rouge toute kardunienne" "le drake rouge vole" "le chariot bleu roule a vide" \
+    "le canonnier rouge obeit" "le drake rouge a une escorte" "un ennemi menace le drake rouge" \
+    "armee rouge en bonne sante" "Rouge a plus de frags" "frags a egalite" \
+    "Rouge a au moins autant de points" "Rouge a douze frags" "Rouge a perdu des unites" \
+    "Bleu a au moins cent points" "Bleu a perdu au plus cinq unites" "armee rouge aneantie" \
+    "armee bleue aneantie"; do
+    expect "^\[information\] Arbitre : $asked : (oui|non)$"
+done
+# The winner's camp has more frags than the other, never as many.
+expect "^\[information\] Arbitre : frags a egalite : non$"
+[ "$(grep -c "^\[information\] Arbitre : mot de la fin : " "$log")" -eq 1 ] || fail "the referee's closing word is not drawn once"
 ended=$(grep -E "^(Victoire de .* !|Match end : turn [0-9]+)$" "$log" | tr '\n' ' ')
 
 source=$(cd "$(dirname "$0")/../.." && pwd)
