@@ -98,6 +98,14 @@ done
 # The winner's camp has more frags than the other, never as many.
 expect "^\[information\] Arbitre : frags a egalite : non$"
 [ "$(grep -c "^\[information\] Arbitre : mot de la fin : " "$log")" -eq 1 ] || fail "the referee's closing word is not drawn once"
+# The gunner's report of each shot (Combat/Rapport): read from the shot's context.
+expect "^\[information\] Tir du canonnier : tireur d un camp de l IA : oui$"
+expect "^\[information\] Tir du canonnier : tireur du camp du joueur : non$"
+expect "^\[information\] Tir du canonnier : tireur neutre : non$"
+for asked in "tireur en sentinelle" "ennemi detecte" "ennemi vu" "en zone de combat" \
+    "cible a moins de trois cases" "cible plus haute que le canon"; do
+    expect "^\[information\] Tir du canonnier : $asked : (oui|non)$"
+done
 ended=$(grep -E "^(Victoire de .* !|Match end : turn [0-9]+)$" "$log" | tr '\n' ' ')
 
 source=$(cd "$(dirname "$0")/../.." && pwd)
@@ -111,5 +119,17 @@ expect "Input script : frame 113 : .*, selected 1, first at "
 expect "Unit list : TXalWinControlForTransport of TypeWarrior/(UnitBalise/)?Chariot : 2 unit\(s\)"
 expect "Land click : right press at [0-9]+ [0-9]+$"
 expect "Input script : frame 121 : .*, selected 1, "
+# The cursor rules the mouse met: the menu, the click, the land, a red unit, a chariot, the
+# selection and the red chariot alone in it, the right and then the middle button.
+for rule in M3D/MOUSE/DemandeCurseurMenu M3D/MOUSE/DemandeCurseurClic M3D/MOUSE/DemandeCurseurScene \
+    M3D/MOUSE/DemandeCurseurUnite M3D/MOUSE/DemandeCurseurRouge EffetMap/Arbitre/CurseurChariot \
+    M3D/MOUSE/DemandeCurseurAttente M3D/MOUSE/DemandeCurseurMilieu; do
+    expect "^\[information\] Cursor : $rule asks for "
+    expect "^\[information\] Cursor : $rule no longer asks$"
+done
+expect "^\\[information\\] Cursor : M3D/MOUSE/DemandeCurseurSelection asks for "
+# Alone in the selection once clicked (before the match there is no chariot to select).
+grep -A 200 "Cursor : M3D/MOUSE/DemandeCurseurSelection asks for" "$log" |
+    grep -q "Cursor : EffetMap/Arbitre/CurseurChariotRouge asks for" || fail "the red chariot alone selected met no cursor rule"
 echo "PASS rampart: $ended; a chariot selected with its 2 passengers, and ordered"
 rm -f "$log"
