@@ -84,10 +84,10 @@ expect "Camera : EffetMap/Match/PoserTrophee puts TypeWarrior/(UnitBalise/)?Deco
 for said in "IA en mode de mise au point : non" "unites bleues venues du reseau : non" \
     "la tour est neutre : oui" "un seul drake rouge : oui" "phase du coup d envoi allumee : non" \
     "pret a commenter : oui" "muet : non" "rien a compter hors d un ordre : oui" \
-    "lance avec son interrupteur : non"; do
+    "lance avec son interrupteur : non" "l autel de l arbre bleu est libre : oui"; do
     expect "^\[information\] Arbitre : $said$"
 done
-for asked in "armee rouge toute kardunienne" "le drake rouge vole" "le chariot bleu roule a vide" \
+for asked in "armee rouge toute kardunienne" "l arbre bleu a deja beni" "le drake rouge vole" "le chariot bleu roule a vide" \
     "le canonnier rouge obeit" "le drake rouge a une escorte" "un ennemi menace le drake rouge" \
     "armee rouge en bonne sante" "Rouge a plus de frags" "frags a egalite" \
     "Rouge a au moins autant de points" "Rouge a douze frags" "Rouge a perdu des unites" \
