@@ -18,7 +18,9 @@
 #     the trophy where the view stopped.
 # Then a player (data/Kardun/Data/Test/Input/Rempart.txt, on a 1024 x 768 screen): from the main
 # menu's "Rempart", the camera zoomed out, the red chariot clicked once its passengers are in: it
-# alone is selected, its icon lists its two passengers, and a right press on the land orders it.
+# alone is selected, its icon lists its two passengers, and a right press on the land orders it;
+# then the mouse goes over the land around and the middle button is pressed, and the cursor rules
+# it met say so.
 #   rampart.sh VARGANTS
 set -u
 exe=$1
@@ -113,17 +115,21 @@ VARGANTS_HEADLESS=1 VARGANTS_HEADLESS_SCREEN=1024x768 "$exe" -directx=1 -intro=0
     -InputScript="$source/data/Kardun/Data/Test/Input/Rempart.txt" > "$log" 2>&1
 rc=$?
 [ $rc -eq 0 ] || fail "the player's run ended with status $rc"
-expect "Input script : frame 140 : quit"
+expect "Input script : frame 165 : quit"
 expect "Land click : left press at [0-9]+ [0-9]+, on TypeWarrior/(UnitBalise/)?Chariot of camp Rouge$"
 expect "Input script : frame 113 : .*, selected 1, first at "
 expect "Unit list : TXalWinControlForTransport of TypeWarrior/(UnitBalise/)?Chariot : 2 unit\(s\)"
 expect "Land click : right press at [0-9]+ [0-9]+$"
 expect "Input script : frame 121 : .*, selected 1, "
 # The cursor rules the mouse met: the menu, the click, the land, a red unit, a chariot, the
-# selection and the red chariot alone in it, the right and then the middle button.
+# selection and the red chariot alone in it, the right button, the top edge, the flat land, the
+# lake, the hill's side, the eastern slope, the tower's roof (a floor the chariot is not on) and
+# the middle button.
 for rule in M3D/MOUSE/DemandeCurseurMenu M3D/MOUSE/DemandeCurseurClic M3D/MOUSE/DemandeCurseurScene \
     M3D/MOUSE/DemandeCurseurUnite M3D/MOUSE/DemandeCurseurRouge EffetMap/Arbitre/CurseurChariot \
-    M3D/MOUSE/DemandeCurseurAttente M3D/MOUSE/DemandeCurseurMilieu; do
+    M3D/MOUSE/DemandeCurseurAttente M3D/MOUSE/DemandeCurseurMilieu M3D/MOUSE/DemandeCurseurBordHaut \
+    M3D/MOUSE/DemandeCurseurPlat M3D/MOUSE/DemandeCurseurSousLEau M3D/MOUSE/DemandeCurseurPenteForte \
+    M3D/MOUSE/DemandeCurseurPenteFaible M3D/MOUSE/DemandeCurseurAutreSol; do
     expect "^\[information\] Cursor : $rule asks for "
     expect "^\[information\] Cursor : $rule no longer asks$"
 done
