@@ -18,7 +18,9 @@
 #     the trophy where the view stopped.
 # Then a player (data/Kardun/Data/Test/Input/Rempart.txt, on a 1024 x 768 screen): from the main
 # menu's "Rempart", the camera zoomed out, the red chariot clicked once its passengers are in: it
-# alone is selected, its icon lists its two passengers, and a right press on the land orders it.
+# alone is selected, its icon lists its two passengers, and a right press on the land orders it;
+# then the mouse goes over the land around and the middle button is pressed, and the cursor rules
+# it met say so.
 #   rampart.sh VARGANTS
 set -u
 exe=$1
@@ -79,6 +81,33 @@ expect "Camera : EffetMap/Match/Survol sets the camera at \(5400, -1500\), heigh
 expect "Camera : EffetMap/Match/PrendreLaVue makes TCameraMover3DVueDuDessus the camera's mover"
 expect "Camera : EffetMap/Match/Voir(Rouge|Bleu) centres the top view on [1-9][0-9]* unit\(s\) at \([0-9]+, [0-9]+\)"
 expect "Camera : EffetMap/Match/PoserTrophee puts TypeWarrior/(UnitBalise/)?Decors/Statue at \([0-9]+, [0-9]+\)"
+# The referee's commentary (EffetMap/Arbitre.qdl): what holds whatever the fight gives, then the
+# review at 25 s and the tally at the end, whose answers follow the fight.
+for said in "IA en mode de mise au point : non" "unites bleues venues du reseau : non" \
+    "la tour est neutre : oui" "un seul drake rouge : oui" "phase du coup d envoi allumee : non" \
+    "pret a commenter : oui" "muet : non" "rien a compter hors d un ordre : oui" \
+    "lance avec son interrupteur : non" "l autel de l arbre bleu est libre : oui"; do
+    expect "^\[information\] Arbitre : $said$"
+done
+for asked in "armee rouge toute kardunienne" "l arbre bleu a deja beni" "le drake rouge vole" "le chariot bleu roule a vide" \
+    "le canonnier rouge obeit" "le drake rouge a une escorte" "un ennemi menace le drake rouge" \
+    "armee rouge en bonne sante" "Rouge a plus de frags" "frags a egalite" \
+    "Rouge a au moins autant de points" "Rouge a douze frags" "Rouge a perdu des unites" \
+    "Bleu a au moins cent points" "Bleu a perdu au plus cinq unites" "armee rouge aneantie" \
+    "armee bleue aneantie"; do
+    expect "^\[information\] Arbitre : $asked : (oui|non)$"
+done
+# The winner's camp has more frags than the other, never as many.
+expect "^\[information\] Arbitre : frags a egalite : non$"
+[ "$(grep -c "^\[information\] Arbitre : mot de la fin : " "$log")" -eq 1 ] || fail "the referee's closing word is not drawn once"
+# The gunner's report of each shot (Combat/Rapport): read from the shot's context.
+expect "^\[information\] Tir du canonnier : tireur d un camp de l IA : oui$"
+expect "^\[information\] Tir du canonnier : tireur du camp du joueur : non$"
+expect "^\[information\] Tir du canonnier : tireur neutre : non$"
+for asked in "tireur en sentinelle" "ennemi detecte" "ennemi vu" "en zone de combat" \
+    "cible a moins de trois cases" "cible plus haute que le canon"; do
+    expect "^\[information\] Tir du canonnier : $asked : (oui|non)$"
+done
 ended=$(grep -E "^(Victoire de .* !|Match end : turn [0-9]+)$" "$log" | tr '\n' ' ')
 
 source=$(cd "$(dirname "$0")/../.." && pwd)
@@ -86,11 +115,27 @@ VARGANTS_HEADLESS=1 VARGANTS_HEADLESS_SCREEN=1024x768 "$exe" -directx=1 -intro=0
     -InputScript="$source/data/Kardun/Data/Test/Input/Rempart.txt" > "$log" 2>&1
 rc=$?
 [ $rc -eq 0 ] || fail "the player's run ended with status $rc"
-expect "Input script : frame 140 : quit"
+expect "Input script : frame 165 : quit"
 expect "Land click : left press at [0-9]+ [0-9]+, on TypeWarrior/(UnitBalise/)?Chariot of camp Rouge$"
 expect "Input script : frame 113 : .*, selected 1, first at "
 expect "Unit list : TXalWinControlForTransport of TypeWarrior/(UnitBalise/)?Chariot : 2 unit\(s\)"
 expect "Land click : right press at [0-9]+ [0-9]+$"
 expect "Input script : frame 121 : .*, selected 1, "
+# The cursor rules the mouse met: the menu, the click, the land, a red unit, a chariot, the
+# selection and the red chariot alone in it, the right button, the top edge, the flat land, the
+# lake, the hill's side, the eastern slope, the tower's roof (a floor the chariot is not on) and
+# the middle button.
+for rule in M3D/MOUSE/DemandeCurseurMenu M3D/MOUSE/DemandeCurseurClic M3D/MOUSE/DemandeCurseurScene \
+    M3D/MOUSE/DemandeCurseurUnite M3D/MOUSE/DemandeCurseurRouge TypeWarrior/Arbitre/CurseurChariot \
+    M3D/MOUSE/DemandeCurseurAttente M3D/MOUSE/DemandeCurseurMilieu M3D/MOUSE/DemandeCurseurBordHaut \
+    M3D/MOUSE/DemandeCurseurPlat M3D/MOUSE/DemandeCurseurSousLEau M3D/MOUSE/DemandeCurseurPenteForte \
+    M3D/MOUSE/DemandeCurseurPenteFaible M3D/MOUSE/DemandeCurseurAutreSol; do
+    expect "^\[information\] Cursor : $rule asks for "
+    expect "^\[information\] Cursor : $rule no longer asks$"
+done
+expect "^\\[information\\] Cursor : M3D/MOUSE/DemandeCurseurSelection asks for "
+# Alone in the selection once clicked (before the match there is no chariot to select).
+grep -A 200 "Cursor : M3D/MOUSE/DemandeCurseurSelection asks for" "$log" |
+    grep -q "Cursor : TypeWarrior/Arbitre/CurseurChariotRouge asks for" || fail "the red chariot alone selected met no cursor rule"
 echo "PASS rampart: $ended; a chariot selected with its 2 passengers, and ordered"
 rm -f "$log"

@@ -5,6 +5,7 @@
 #include "effects/conditions/Condition.h"
 #include "effects/conditions/ConditionServices.h"
 #include "foundation/containers/NewList.h"
+#include "foundation/services/XalLogger.h"
 #include "ui/UiContext.h"
 #include "ui/cursor/MouseCursor.h"
 
@@ -84,7 +85,16 @@ void TSingleAnimationMouseCursorAnimationRequestorFromCondition::BindProperties(
 
 TMouseCursorAnimation* TSingleAnimationMouseCursorAnimationRequestorFromCondition::GetRequestedAnimation(
     float& priority) {
-    if (!Condition || !Condition->Evaluate(nullptr)) return nullptr;
+    const bool asked = Condition && Condition->Evaluate(nullptr);
+    // Each change of a cursor rule's answer is logged once, so that a run shows which rules the
+    // mouse met.
+    if (asked != FAsked) {
+        FAsked = asked;
+        SendDebugMessage("Cursor : " + GetQDLName(this) +
+                         (asked ? " asks for " + (Animation ? GetQDLName(Animation) : std::string("none"))
+                                : std::string(" no longer asks")));
+    }
+    if (!asked) return nullptr;
     return TSingleAnimationMouseCursorAnimationRequestor::GetRequestedAnimation(priority);
 }
 

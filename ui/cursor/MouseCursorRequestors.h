@@ -63,6 +63,9 @@ public:
     TMouseCursorAnimation* GetRequestedAnimation(float& priority) override;
 
     TCondition* Condition = nullptr;  // not owned
+
+private:
+    bool FAsked = false;  // the condition's last answer
 };
 
 class TMouseCursorAnimationPrioritizer : public TSuperXalObject, public virtual IIOnTimer {

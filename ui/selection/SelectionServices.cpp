@@ -3,6 +3,7 @@
 #include "foundation/containers/FormationListBase.h"
 #include "ui/controls/XalWinControl.h"
 #include "ui/frames/IFControl.h"
+#include "ui/frames/InterfaceScene.h"
 
 #include "effects/EffectsImports.h"
 #include "foundation/containers/NewList.h"
@@ -20,6 +21,8 @@
 #include "ui/selection/SelectionForUnitHandlerKardun.h"
 #include "units/markers/ClickEffects.h"
 #include "world/WorldContext.h"
+#include "world/grid/MapInfo.h"
+#include "qdl/db/QDLDatabase.h"
 #include "world/units/Camp.h"
 #include "world/units/SelectionForUnit.h"
 #include "world/units/UnitBalise.h"
@@ -65,6 +68,16 @@ bool TUiConditionServices::GetMousePosition(float& x, float& y) {
     return true;
 }
 
+// The screen is the interface scene's viewport, in the pixels the mouse is given in.
+bool TUiConditionServices::GetScreenSize(float& width, float& height) {
+    width = height = 0;
+    const TXalGraphicScene_Interface2D* scene = InterfaceScene();
+    if (!scene) return false;
+    width = scene->ViewportWidth();
+    height = scene->ViewportHeight();
+    return width > 0 && height > 0;
+}
+
 TunitBalise* TUiConditionServices::PickedUnit() {
     TTourInfoPick* pick = TTourInfoPick::Global();
     return pick ? pick->GetUnitUnderMouse() : nullptr;
@@ -84,6 +97,12 @@ bool TUiConditionServices::PickedPoint(TD3DVector& out) {
     TTourInfoPick* pick = TTourInfoPick::Global();
     out = pick ? pick->GetPickPoint() : kVecZero;
     return pick && pick->PickedPoint();
+}
+
+// The running map's description, under the name the game world is built from.
+TMapInfo* TUiConditionServices::CurrentMapInfo() {
+    TQDLDatabase* db = TQDLDatabase::Global();
+    return db ? dynamic_cast<TMapInfo*>(db->FindObject("CarteInfo/MapInfo")) : nullptr;
 }
 
 TCamp* TUiConditionServices::LocalPlayerCamp() { return WorldContext().LocalCamp; }

@@ -8,6 +8,7 @@
 #include "units/UnitsImports.h"
 
 class TFormationList;
+class TMapInfo;
 
 class TUiConditionServices : public TUnitsConditionServices {
 public:
@@ -25,6 +26,8 @@ public:
     bool IsMouseInScreen() override;
     bool IsMouseInScene3D() override;
     bool GetMousePosition(float& x, float& y) override;
+    bool GetScreenSize(float& width, float& height) override;
+    TMapInfo* CurrentMapInfo() override;
 
     TunitBalise* PickedUnit() override;
     TunitBalise* PickedTargetUnit() override;

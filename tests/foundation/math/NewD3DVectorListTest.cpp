@@ -37,11 +37,16 @@ TEST(NewD3DVectorList, SearchOnTheGroundPlaneAndInvalidVectors) {
     l->Add(InvalidVectorMarker);
     l->Add(a);
     l->Add({InvalidVectorMarker.x, InvalidVectorMarker.y, 7});
+    // Only both coordinates make the marker: a vector sharing one of them stays.
+    l->Add({InvalidVectorMarker.x, 5, 0});
+    l->Add({5, InvalidVectorMarker.y, 0});
     EXPECT_EQ(l->IndexOf({1, 2, 9}), 1);
     EXPECT_EQ(l->IndexOf({1, 3, 3}), -1);
     l->RemoveInvalid();
-    ASSERT_EQ(l->GetCount(), 1);
+    ASSERT_EQ(l->GetCount(), 3);
     EXPECT_EQ(l->Item(0).z, 3.0f);
+    EXPECT_EQ(l->Item(1).y, 5.0f);
+    EXPECT_EQ(l->Item(2).x, 5.0f);
     auto* base = XalNew<TSuperNewD3DVectorList>();
     base->Add(a);
     EXPECT_EQ(base->IndexOf(a), -1);

@@ -245,6 +245,7 @@ TEST(Pile, AShrinkingMoveCopiesOnlyWhatFits) {
     EXPECT_EQ(p.GetUsedBytes(), TPileAlloc::kBlockSize);
     for (int i = 0; i < 32; ++i) EXPECT_EQ(q[i], i);
     EXPECT_EQ(p.Realloc(q, 64, 32), nullptr);  // cannot grow past the block
+    EXPECT_EQ(p.Realloc(filler, 64, 16), nullptr);  // below the top it must move: no room
     EXPECT_EQ(p.Alloc(16), nullptr);
     p.FreeBlock(q, 32);
     p.FreeBlock(filler, TPileAlloc::kBlockSize - 512 - 32);

@@ -67,6 +67,10 @@ TEST(XalLZO, SmallDestinationNeverOverrunAndFailsCleanly) {
     std::vector<uint8_t> back(1000);
     GetXalLZO()->DecompressBuffer(small.data(), n, back.size(), back.data());
     EXPECT_EQ(back, text);
+    // One byte short of the real result: refused, not cut.
+    std::vector<uint8_t> short1(n - 1 + 16, 0xAB);
+    EXPECT_EQ(GetXalLZO()->CompressBuffer(text.data(), text.size(), n - 1, short1.data()), 0u);
+    for (size_t i = n - 1; i < short1.size(); ++i) ASSERT_EQ(short1[i], 0xAB);
 }
 
 TEST(XalLZO, DamagedTruncatedOrLyingInputIsRejected) {

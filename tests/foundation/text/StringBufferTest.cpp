@@ -25,6 +25,10 @@ TEST(XalStringBuffer, GrowsToExactLengthAndKeepsTheZero) {
     b->SetText("xy");
     b->AppendInt(-42);
     EXPECT_EQ(b->View(), "xy-42");
+    // An integer first makes room for 32 more characters, whatever it needs.
+    b->SetText(std::string(20, 'n'));
+    b->AppendInt(7);
+    EXPECT_EQ(b->GetCapacity(), 20 + 32);
     b->SetHex(0xab);
     EXPECT_EQ(b->View(), "00AB");
     b->SetHex(0x12345);

@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/text/WideStringList.h"
 
@@ -159,6 +160,18 @@ TEST(WideStringList, UpdateBracketReportsOnce) {
     EXPECT_TRUE(copy->Equals(*l));
     XalFree(copy);
     XalFree(narrow);
+    XalFree(l);
+}
+
+// A full list grows by 4 up to 8 entries, by 16 up to 64, then by a quarter.
+TEST(WideStringList, GrowthStepsAboveAndBelow64) {
+    TWideStringList* l = NewList();
+    std::vector<int> seen;
+    for (int i = 0; i < 120; ++i) {
+        l->Add(u"s");
+        if (seen.empty() || seen.back() != l->GetCapacity()) seen.push_back(l->GetCapacity());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{4, 8, 12, 28, 44, 60, 76, 95, 118, 147}));
     XalFree(l);
 }
 

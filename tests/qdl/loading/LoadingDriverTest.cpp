@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,22 @@ TEST_F(LoadingDriverTest, NestedTransactionsRunTheirJobsAndReleaseHeldObjectsAtT
     TXalReleaseSpy nowSpy(now);
     tm->ReleaseAfterTransaction(now);
     EXPECT_TRUE(nowSpy.Released());
+}
+
+TEST_F(LoadingDriverTest, LeavingATransactionThroughAnErrorRunsNoQueuedJob) {
+    TQDLTransactionManager* tm = TQDLTransactionManager::Global();
+    TSuperXalObject* held = XalNew<TDriverThing>();
+    TXalReleaseSpy spy(held);
+    try {
+        TQDLTransactionScope scope;
+        tm->ReleaseAfterTransaction(held);
+        FLoad->LoadFile("Data\\Units\\a.qdl");
+        throw std::runtime_error("stopped");
+    } catch (const std::runtime_error&) {
+    }
+    // The queued notifications went with the error; what the level held is released.
+    EXPECT_TRUE(gLog.empty());
+    EXPECT_TRUE(spy.Released());
 }
 
 // Answers Retry once after mending the file, as a user who fixed it meanwhile.
