@@ -9,6 +9,7 @@
 #include "foundation/services/CFFlags.h"
 #include "platform/Random.h"
 #include "units/ai/AiContext.h"
+#include "units/UnitsContext.h"
 #include "units/UnitsImportTable.h"
 #include "units/ai/Decision.h"
 #include "units/ai/DecisionDescriptor.h"
@@ -143,6 +144,7 @@ void TUnitBaliseIntelligenceDecideur::SetBehaviourActive(bool active) {
 }
 
 void TUnitBaliseIntelligenceDecideur::WakeUp() {
+    if (UnitsContext().HoldDeciderWakes) return;
     if (FTimer && !FTimer->IsTaskDead()) TCalqueTask::ExecuteWithHook(FTimer);
     else Decide();
 }

@@ -114,6 +114,18 @@ public:
     float OrderDirection_X = 1, OrderDirection_Y = 0, OrderDirection_Z = 0;
     int32_t DeciderLast = -1;
 
+    // Where the unit's decider waits for its next decision in its task layer (-1: not said):
+    // the turns until its slot and its place there, or its place among the timed tasks.
+    int32_t DeciderTurnsAhead = -1;
+    int32_t DeciderSlotRank = -1;
+    int32_t DeciderTimedRank = -1;
+    // Whether this record says where its unit's tasks wait (a save older than that does not).
+    bool SaysTaskPlaces() const;
+    // Stores where the live unit's tasks wait (MapRecords_Movement.cpp).
+    void StoreTaskPlaces(TunitBalise* unit);
+    // Hands the rebuilt unit's tasks to `placer`, to wait where the saved ones did.
+    void GatherTaskPlaces(class TTaskPlacer& placer);
+
     // The record stands for `unit`, which lives already: resolving builds nothing more.
     void TakeLiveUnit(TunitBalise* unit) {
         FObject = unit;
@@ -124,6 +136,10 @@ protected:
     // The unit of the saved type at the saved point, or nil after the missing-type warning.
     TunitBalise* BuildUnit(TCamp* camp);
 };
+
+// The keys of what the unit's movement, its decider and their tasks keep between turns
+// (MapRecords_Movement.cpp).
+void BindMovementProperties(TPropertyBinder<TNWSaveKardunUnitBalise>& b);
 
 // Copies saved named values into the unit's: a saved value goes into the unit's value of the same
 // name and class (published properties), so a type whose values were renamed or reordered never
