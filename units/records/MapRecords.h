@@ -119,6 +119,24 @@ public:
     int32_t DeciderTurnsAhead = -1;
     int32_t DeciderSlotRank = -1;
     int32_t DeciderTimedRank = -1;
+    // The path handler's collision detector (HasDetector false: none): when it was made, its
+    // checks, and where its timer waits (its due time when timed); and where the timer that
+    // steps the follower waits (-1: not said).
+    bool HasDetector = false;
+    double DetectorCreated = 0;
+    int32_t DetectorChecks = 0;
+    double DetectorDueTime = 0;
+    int32_t DetectorTurnsAhead = -1;
+    int32_t DetectorSlotRank = -1;
+    int32_t DetectorTimedRank = -1;
+    int32_t StepTurnsAhead = -1;
+    int32_t StepSlotRank = -1;
+    // A camp unit's record: where the purge timers of its camp's timed maps wait ("turns,rank"
+    // each, in a fixed order; empty: not said).
+    std::string CampTaskPlaces;
+    // What the decider's decisions keep between their runs (a decision's counter), as its
+    // decider writes it; empty: nothing said.
+    std::string DecisionStates;
     // Whether this record says where its unit's tasks wait (a save older than that does not).
     bool SaysTaskPlaces() const;
     // Stores where the live unit's tasks wait (MapRecords_Movement.cpp).
