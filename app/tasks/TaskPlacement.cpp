@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/tasks/CalqueTask.h"
+#include "app/tasks/CalqueTaskGestionCharge.h"
 #include "app/tasks/TaskMicroControler.h"
 #include "app/tasks/TaskRealTimeSorter.h"
 #include "foundation/services/Task.h"
@@ -61,8 +62,15 @@ void TTaskPlacer::PlaceAll() {
         return a.Place.TimedRank != b.Place.TimedRank ? a.Place.TimedRank < b.Place.TimedRank
                                                       : a.Place.SlotRank > b.Place.SlotRank;
     });
-    for (const TPending& p : pending)
-        if (p.Place.TurnsAhead >= 1) MicroOf(p.Task)->PlaceIn(p.Task, p.Place.TurnsAhead);
+    for (const TPending& p : pending) {
+        if (p.Place.TurnsAhead < 1) continue;
+        MicroOf(p.Task)->PlaceIn(p.Task, p.Place.TurnsAhead);
+        // A layer that spreads its tasks counted this one in its slot when it spread it (any
+        // delay but one): the next tasks spread there see the load the saved match's saw.
+        if (p.Place.TurnsAhead >= 2)
+            if (auto* slot = dynamic_cast<TXalList_CalqueGC*>(p.Task->GetHoldingList()))
+                slot->Load += TCalqueTaskGestionCharge::DefaultTaskWeight();
+    }
     // Timed: in rank order, each after those due no later than itself; the incoming ones
     // (ranked from their list's head) are put back at their list's head from the last.
     std::vector<const TPending*> incoming;
