@@ -62,6 +62,9 @@ struct TUnitsContext {
     std::vector<TSuperXalObject*> MapObjectSavers;
     TSuperXalObject* SaveKardun = nullptr;
     TSuperXalObject* LoadObjets3D = nullptr;
+    // While a save that says where each decider's next decision waits is rebuilt: the units it
+    // builds and the orders it gives back wake no decider (the save puts each decision back).
+    bool HoldDeciderWakes = false;
 
     // The fog of war's data switch (not owned: the start-up row makes it for the program's run).
     TSuperXalObject* FogOfWarManager = nullptr;

@@ -114,6 +114,9 @@ const TCommandLineOption kCommandLineOptions[kCommandLineOptionCount] = {
     {"-SaveAtTurn", "", ""},
     {"-LoadSave", "", ""},
     {"-Digest", "", ""},
+    // The file that gets the digest of every turn of the match, each after its turn's line (the
+    // first turn two runs part at is found by comparing two such files).
+    {"-DigestEachTurn", "", ""},
     // Network play from the command line: host a session ("-Host", or "-Host=PORT"), or join the
     // one hosted at "-RemoteHost=HOST:PORT" ("-RemoteHost=HOST": the configuration's port); the
     // host's match waits at its first turn for N joiners to catch up (60 s at most).

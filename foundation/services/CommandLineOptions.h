@@ -31,7 +31,7 @@ inline constexpr const char* kCompileScriptOption = "-CompileScript";  // forced
 inline constexpr const char* kStartWindowOption = "-StartWindow";      // the start window shows
 inline constexpr const char* kLogReseauDetailOption = "-LogReseauDetail";
 
-inline constexpr int kCommandLineOptionCount = 102;
+inline constexpr int kCommandLineOptionCount = 103;
 extern const TCommandLineOption kCommandLineOptions[kCommandLineOptionCount];
 const TCommandLineOption* FindCommandLineOption(std::string_view name);
 

@@ -305,6 +305,7 @@ void TXalCluster_InAndOutGame::BeforeMatchTurn() {
         throw EQuitGame("Match of " + std::to_string(turns) + " turns played (-QuitAfterTurns)", 1);
     // Turns of the game clock: a paused step is no turn of the match.
     const int32_t matchTurns = FRunTurns + c->GetNoTour() - FMatchFirstTurn;
+    if (!FDigestEachTurnFile.empty() && !SessionIsNetworkGame()) AppendTurnDigest(FDigestEachTurnFile, matchTurns);
     if (FSaveAtTurn >= 0 && matchTurns >= FSaveAtTurn) {
         SaveAtTurn(matchTurns);
         FSaveAtTurn = -1;
@@ -602,6 +603,8 @@ void TXalCluster_InAndOutGame::Initialise() {
         cl->GetValue("-SaveAtTurn", saveAt);
         FSaveAtTurn = saveAt.empty() ? -1 : std::max(0, XalTextToInt(saveAt));
         cl->GetValue("-Digest", FDigestFile);
+        cl->GetValue("-DigestEachTurn", FDigestEachTurnFile);
+        if (!FDigestEachTurnFile.empty()) platform::WriteWholeFile(FDigestEachTurnFile, "");
         FWaitJoiners = std::max(0, cl->GetInt("-WaitJoiners"));  // undeclared: 0
     }
     FRun = ReadMatchRunOptions(XalLigneCommande(), !Watched());

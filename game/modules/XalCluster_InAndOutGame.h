@@ -180,6 +180,7 @@ private:
     TSaveEntry FResumed;
     int32_t FSaveAtTurn = -1;    // -SaveAtTurn; -1: none
     std::string FDigestFile;     // -Digest
+    std::string FDigestEachTurnFile;  // -DigestEachTurn
     int32_t FWaitJoiners = 0;    // -WaitJoiners
     // A headless run nobody drives (no map, no script, no save): the menus' wait ends after
     // -MenuWait seconds, counted from when they show; 0: no bound.

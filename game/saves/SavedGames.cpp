@@ -238,3 +238,12 @@ bool WriteUnitDigest(const std::string& file) {
     SendDebugMessage("Digest : " + std::to_string(lines.size()) + " unit(s) written to " + file);
     return true;
 }
+
+bool AppendTurnDigest(const std::string& file, int32_t turn) {
+    const std::string text = "turn " + std::to_string(turn) + "\n" + DigestText(DigestUnits());
+    std::FILE* f = std::fopen(file.c_str(), "ab");
+    bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0) written = false;
+    if (!written) SendDebugMessage("Digest : " + file + " not written");
+    return written;
+}

@@ -20,6 +20,8 @@ void UninstallSavedGameHooks();
 std::vector<std::string> DigestUnits();
 // Writes the digest into the file; false (and reported) when it cannot be written.
 bool WriteUnitDigest(const std::string& file);
+// Appends "turn N" and the digest's lines to the file.
+bool AppendTurnDigest(const std::string& file, int32_t turn);
 
 // In a network game: the digest lines of one owner's units (those whose identifier carries his
 // player id, his own and the copies of them elsewhere), each after "owner P | index N | ", where

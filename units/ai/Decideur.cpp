@@ -1,6 +1,7 @@
 #include "units/ai/Decideur.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/tasks/CalqueTask.h"
 #include "app/tasks/TaskControlerKardun.h"
@@ -9,6 +10,7 @@
 #include "foundation/services/CFFlags.h"
 #include "platform/Random.h"
 #include "units/ai/AiContext.h"
+#include "units/UnitsContext.h"
 #include "units/UnitsImportTable.h"
 #include "units/ai/Decision.h"
 #include "units/ai/DecisionDescriptor.h"
@@ -130,6 +132,44 @@ void TUnitBaliseIntelligenceDecideur::RestoreLastDecision(int32_t index) {
     FLast = DecisionAt(FRoot, index);
 }
 
+namespace {
+void CollectDecisionStates(TDecision* node, int32_t& counted, std::string& out) {
+    if (!node) return;
+    const int32_t here = counted++;
+    if (const std::string state = node->SaveState(); !state.empty())
+        out += std::to_string(here) + ":" + state + " ";
+    if (auto* container = dynamic_cast<TDecisionContainer*>(node)) {
+        for (TDecision* child : container->GetChildren()) CollectDecisionStates(child, counted, out);
+    } else if (auto* condition = dynamic_cast<TDecisionCondition*>(node)) {
+        CollectDecisionStates(condition->GetChild(), counted, out);
+    }
+}
+}  // namespace
+
+std::string TUnitBaliseIntelligenceDecideur::SaveDecisionStates() const {
+    std::string out;
+    int32_t counted = 0;
+    CollectDecisionStates(FRoot, counted, out);
+    return out;
+}
+
+void TUnitBaliseIntelligenceDecideur::RestoreDecisionStates(const std::string& text) {
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string item = text.substr(at, end - at);
+        at = end + 1;
+        const size_t colon = item.find(':');
+        if (colon == std::string::npos || colon == 0) continue;
+        char* stop = nullptr;
+        const long index = std::strtol(item.c_str(), &stop, 10);
+        if (stop != item.c_str() + colon || index < 0) continue;
+        int32_t i = int32_t(index);
+        if (TDecision* node = DecisionAt(FRoot, i)) node->RestoreState(item.substr(colon + 1));
+    }
+}
+
 void TUnitBaliseIntelligenceDecideur::SetBehaviourActive(bool active) {
     FActive = active;
     if (!active) {
@@ -143,6 +183,7 @@ void TUnitBaliseIntelligenceDecideur::SetBehaviourActive(bool active) {
 }
 
 void TUnitBaliseIntelligenceDecideur::WakeUp() {
+    if (UnitsContext().HoldDeciderWakes) return;
     if (FTimer && !FTimer->IsTaskDead()) TCalqueTask::ExecuteWithHook(FTimer);
     else Decide();
 }

@@ -36,6 +36,10 @@ public:
     int32_t GetLastDecisionIndex() const;
     // A save's: an index outside the tree leaves no last decision.
     void RestoreLastDecision(int32_t index);
+    // What the tree's decisions keep between runs, "index:state" blank-separated (the index
+    // counted as for the last decision); and given back (unknown indexes are left out).
+    std::string SaveDecisionStates() const;
+    void RestoreDecisionStates(const std::string& text);
     IIDecisionOutput* GetOutput() const;
     TSuperXalObject* GetOutputObject() const { return FOutput; }
     TunitBalise* GetUnit() const { return FUnit; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 
 #include "foundation/containers/NewList.h"
@@ -475,6 +476,13 @@ void TDecisionMove::Execute(bool same) {
     }
     SetNextDecisionDelay(FCounter / 20.0);
     FCounter = std::min(FCounter + 6, 20);
+}
+
+void TDecisionMove::RestoreState(const std::string& state) {
+    // A damaged text keeps the counter the decision has.
+    char* end = nullptr;
+    const long v = std::strtol(state.c_str(), &end, 10);
+    if (end && end != state.c_str() && *end == 0 && v >= 0 && v <= 20) FCounter = int32_t(v);
 }
 
 bool TDecisionHoldPosition::IsPossible() {

@@ -43,6 +43,10 @@ public:
     virtual void Execute(bool same) { (void)same; }
     virtual TDecision* Choose() { return IsPossible() ? this : nullptr; }
     virtual std::string GetDebugName() { return ClassName(); }
+    // What the decision keeps between its runs, as a save keeps it (empty: nothing), and given
+    // back from such a text.
+    virtual std::string SaveState() const { return {}; }
+    virtual void RestoreState(const std::string& state) { (void)state; }
     TDecisionDescriptor* GetDescriptor() const { return FDescriptor; }
 
 protected:
@@ -188,6 +192,8 @@ class TDecisionMove : public TDecisionKardun {
 public:
     bool IsPossible() override;
     void Execute(bool same) override;
+    std::string SaveState() const override { return std::to_string(FCounter); }
+    void RestoreState(const std::string& state) override;
 
 protected:
     int32_t FCounter = 6;

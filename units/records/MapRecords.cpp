@@ -85,6 +85,7 @@ void TNWSaveKardunUnitBalise::BindProperties(TPropertyBinder<TNWSaveKardunUnitBa
     b.prop("OrderDirection_Y", &TNWSaveKardunUnitBalise::OrderDirection_Y);
     b.prop("OrderDirection_Z", &TNWSaveKardunUnitBalise::OrderDirection_Z);
     b.prop("DeciderLast", &TNWSaveKardunUnitBalise::DeciderLast).def(-1);
+    BindMovementProperties(b);
 }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TNWSaveKardunVignette)
 void TNWSaveKardunVignette::BindProperties(TPropertyBinder<TNWSaveKardunVignette>& b) {
@@ -364,6 +365,7 @@ void TNWSaveKardunUnitBalise::StoreFrom(TSuperXalObject* o) {
             DeciderWaitTurn = decider->GetWaitTurn();
         }
     }
+    StoreTaskPlaces(unit);
 }
 
 TunitBalise* TNWSaveKardunUnitBalise::BuildUnit(TCamp* camp) {

@@ -114,6 +114,36 @@ public:
     float OrderDirection_X = 1, OrderDirection_Y = 0, OrderDirection_Z = 0;
     int32_t DeciderLast = -1;
 
+    // Where the unit's decider waits for its next decision in its task layer (-1: not said):
+    // the turns until its slot and its place there, or its place among the timed tasks.
+    int32_t DeciderTurnsAhead = -1;
+    int32_t DeciderSlotRank = -1;
+    int32_t DeciderTimedRank = -1;
+    // The path handler's collision detector (HasDetector false: none): when it was made, its
+    // checks, and where its timer waits (its due time when timed); and where the timer that
+    // steps the follower waits (-1: not said).
+    bool HasDetector = false;
+    double DetectorCreated = 0;
+    int32_t DetectorChecks = 0;
+    double DetectorDueTime = 0;
+    int32_t DetectorTurnsAhead = -1;
+    int32_t DetectorSlotRank = -1;
+    int32_t DetectorTimedRank = -1;
+    int32_t StepTurnsAhead = -1;
+    int32_t StepSlotRank = -1;
+    // A camp unit's record: where the purge timers of its camp's timed maps wait ("turns,rank"
+    // each, in a fixed order; empty: not said).
+    std::string CampTaskPlaces;
+    // What the decider's decisions keep between their runs (a decision's counter), as its
+    // decider writes it; empty: nothing said.
+    std::string DecisionStates;
+    // Whether this record says where its unit's tasks wait (a save older than that does not).
+    bool SaysTaskPlaces() const;
+    // Stores where the live unit's tasks wait (MapRecords_Movement.cpp).
+    void StoreTaskPlaces(TunitBalise* unit);
+    // Hands the rebuilt unit's tasks to `placer`, to wait where the saved ones did.
+    void GatherTaskPlaces(class TTaskPlacer& placer);
+
     // The record stands for `unit`, which lives already: resolving builds nothing more.
     void TakeLiveUnit(TunitBalise* unit) {
         FObject = unit;
@@ -124,6 +154,10 @@ protected:
     // The unit of the saved type at the saved point, or nil after the missing-type warning.
     TunitBalise* BuildUnit(TCamp* camp);
 };
+
+// The keys of what the unit's movement, its decider and their tasks keep between turns
+// (MapRecords_Movement.cpp).
+void BindMovementProperties(TPropertyBinder<TNWSaveKardunUnitBalise>& b);
 
 // Copies saved named values into the unit's: a saved value goes into the unit's value of the same
 // name and class (published properties), so a type whose values were renamed or reordered never

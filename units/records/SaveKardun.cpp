@@ -12,6 +12,7 @@
 #include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/save/QDLDatabase_Save.h"
+#include "app/tasks/TaskPlacement.h"
 #include "units/UnitsContext.h"
 #include "units/decors/Vignette.h"
 #include "units/records/MapRecords.h"
@@ -239,10 +240,27 @@ void TSaveKardun_Kardun::RestoreList(const std::vector<TSuperXalObject*>& list) 
     std::vector<TSaveKardunObject*> records;
     for (TSuperXalObject* o : list)
         if (auto* r = dynamic_cast<TSaveKardunObject*>(o)) records.push_back(r);
-    for (TSaveKardunObject* r : records) r->Resolve();
-    PutUnitsInSavedOrder(records);
+    // A save that says where each decider's decision waits puts them back itself: the units
+    // it builds and the orders it gives back wake none (each wake would decide once more, draw
+    // from the generator and time the next decision afresh).
+    bool& hold = UnitsContext().HoldDeciderWakes;
+    const bool held = hold;
     for (TSaveKardunObject* r : records)
-        if (!r->IsLinked()) r->LinkReferences();
+        if (auto* ub = dynamic_cast<TNWSaveKardunUnitBalise*>(r); ub && ub->SaysTaskPlaces()) hold = true;
+    try {
+        for (TSaveKardunObject* r : records) r->Resolve();
+        PutUnitsInSavedOrder(records);
+        for (TSaveKardunObject* r : records)
+            if (!r->IsLinked()) r->LinkReferences();
+    } catch (...) {
+        hold = held;
+        throw;
+    }
+    hold = held;
+    TTaskPlacer placer;
+    for (TSaveKardunObject* r : records)
+        if (auto* ub = dynamic_cast<TNWSaveKardunUnitBalise*>(r)) ub->GatherTaskPlaces(placer);
+    placer.PlaceAll();
 }
 
 void PutUnitsInSavedOrder(const std::vector<TSaveKardunObject*>& records) {

@@ -105,6 +105,14 @@ public:
     // its creation, the detector asks its handler to free it.
     void OnTimer() override;
     int32_t GetChecks() const { return FChecks; }
+    double GetCreated() const { return FCreated; }
+    // The timer of its checks (a task of the handler's layer); nil once killed.
+    TMicroTimer_IIOnTimer_IIGetTimerWaitEnSecondes* GetTimer() const { return FTimer; }
+    // A save's: when the detector was made and the checks it had done.
+    void RestoreState(double created, int32_t checks) {
+        FCreated = created;
+        FChecks = checks < 0 ? 0 : checks;
+    }
 
 private:
     TWayPathHandler* FHandler = nullptr;

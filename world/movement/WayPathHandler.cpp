@@ -489,6 +489,13 @@ void TWayPathHandler::FreeCollisionDetector() {
     FDetector = nullptr;
 }
 
+TCollisionDetector* TWayPathHandler::RestoreCollisionDetector(double created, int32_t checks) {
+    FreeCollisionDetector();
+    FDetector = XalNew<TCollisionDetector>(this);
+    FDetector->RestoreState(created, checks);
+    return FDetector;
+}
+
 void TWayPathHandler::Arrive() {
     ++FArrivals;
     TOrderInterfaceParam* block = WayPathUnit::OrderParam(GetUnit());

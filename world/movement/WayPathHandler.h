@@ -64,6 +64,10 @@ public:
     TWayPathFollower* GetFollower() const { return FFollower; }
     TCollisionDetector* GetCollisionDetector() const { return FDetector; }
     void FreeCollisionDetector();
+    // A save's detector, made afresh with the time it was made and its checks.
+    TCollisionDetector* RestoreCollisionDetector(double created, int32_t checks);
+    // The timer that steps the follower (nil while the unit does not walk).
+    TMicroTimer_IIOnTimer_IIGetTimerWait* GetWaitTimer() const { return FTimer; }
     bool IsSearching() const { return FSearching; }
     bool IsBlocked() const { return FBlocked; }
     int32_t GetBlockCount() const { return FBlockCount; }

@@ -579,3 +579,27 @@ TEST_F(DecisionTreeTest, TheLastDecisionGoesToATreeBuiltAlikeByItsPlace) {
         EXPECT_EQ(DeciderOf(loaded)->GetLastDecision(), nullptr) << outside;
     }
 }
+
+// A move decision's counter (its next wait) goes to the tree built alike for the loaded unit;
+// damaged or unknown entries of the saved text change nothing.
+TEST_F(DecisionTreeTest, TheDecisionsCountersGoToATreeBuiltAlike) {
+    auto* on = XalNew<TAiTestSwitch>();
+    on->On = true;
+    Owned.push_back(on);
+    TTypeWarrior* type = AiType(Priorite({Guard(on, XalNew<TDecisionDescriptorMoveAndAttackAlwaysTrue>())}));
+    TMarine* saved = Unit(type, Bleu, {1000, 1000, 0});
+    TMarine* loaded = Unit(type, Bleu, {2000, 1000, 0});
+    ASSERT_TRUE(DeciderOf(saved) && DeciderOf(loaded));
+    const std::string fresh = DeciderOf(loaded)->SaveDecisionStates();
+    EXPECT_EQ(fresh, "2:6 ");  // root, guard, the move decision
+    for (int i = 0; i < 3; ++i) DeciderOf(saved)->Decide();
+    const std::string text = DeciderOf(saved)->SaveDecisionStates();
+    EXPECT_NE(text, fresh);
+    DeciderOf(loaded)->RestoreDecisionStates(text);
+    EXPECT_EQ(DeciderOf(loaded)->SaveDecisionStates(), text);
+    TMarine* other = Unit(type, Bleu, {3000, 1000, 0});
+    for (const char* damaged : {"2:x ", "2:99 ", "9:12 ", ":12 ", "2 ", "x:1 ", ""}) {
+        DeciderOf(other)->RestoreDecisionStates(damaged);
+        EXPECT_EQ(DeciderOf(other)->SaveDecisionStates(), fresh) << damaged;
+    }
+}
