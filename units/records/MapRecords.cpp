@@ -25,6 +25,7 @@
 #include "units/decors/UnitBaliseDecorsASE.h"
 #include "units/decors/Vignette.h"
 #include "units/markers/UnitBaliseWarrior.h"
+#include "units/records/MapRecords_Combat.h"
 #include "units/vignettes/VignetteKinds.h"
 #include "world/WorldContext.h"
 #include "qdl/model/XALBObjects.h"
@@ -85,6 +86,7 @@ void TNWSaveKardunUnitBalise::BindProperties(TPropertyBinder<TNWSaveKardunUnitBa
     b.prop("OrderDirection_Y", &TNWSaveKardunUnitBalise::OrderDirection_Y);
     b.prop("OrderDirection_Z", &TNWSaveKardunUnitBalise::OrderDirection_Z);
     b.prop("DeciderLast", &TNWSaveKardunUnitBalise::DeciderLast).def(-1);
+    b.prop("Requests", &TNWSaveKardunUnitBalise::Requests).owned().items(TXalItemOwnership::Owns);
 }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TNWSaveKardunVignette)
 void TNWSaveKardunVignette::BindProperties(TPropertyBinder<TNWSaveKardunVignette>& b) {
@@ -412,6 +414,7 @@ void TNWSaveKardunUnitBalise::CreateObject() {
 void TNWSaveKardunUnitBalise::AfterStore() {
     TNWSaveKardunPosition::AfterStore();
     XalFreeAndNil(AnimStateMachineContext);
+    StoreUnitRequests(this, dynamic_cast<TunitBalise*>(GetLiveObject()));
     TAnimStateMachine* machine = RecordsMachineOf(dynamic_cast<TunitBalise*>(GetLiveObject()));
     if (!machine) return;
     // A stopped machine keeps what it had when it stopped.
@@ -424,6 +427,7 @@ void TNWSaveKardunUnitBalise::LinkReferences() {
     TNWSaveKardunPosition::LinkReferences();
     auto* w = dynamic_cast<TUnitBaliseWarrior*>(GetObject());
     if (!w) return;
+    RestoreUnitRequests(this, w);
     if (TAnimStateMachine* machine = RecordsMachineOf(w); machine && AnimStateMachineContext) {
         // A drop zone's rally order names units too: found before the machine copies it.
         if (auto* c = dynamic_cast<TAnimStateMachineContextUnitListAndOrderInterfaceParam*>(AnimStateMachineContext);

@@ -113,6 +113,8 @@ public:
     // decision by its place in the unit's tree (-1: none).
     float OrderDirection_X = 1, OrderDirection_Y = 0, OrderDirection_Z = 0;
     int32_t DeciderLast = -1;
+    // The unit's request queue (TNWSaveKardunRequest items; nil: the queue it is built with).
+    TNewList* Requests = nullptr;  // owned, with its items
 
     // The record stands for `unit`, which lives already: resolving builds nothing more.
     void TakeLiveUnit(TunitBalise* unit) {
