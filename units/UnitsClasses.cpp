@@ -125,7 +125,8 @@ const std::vector<TXalClassRef>& UnitsClassList() {
               TUBSauvegardorVignetteEffet::StaticClass(), TUBSauvegardorVignetteIncludeQDL::StaticClass(),
               TUBSauvegardorUnitBaliseCamp::StaticClass(), TSaveKardun::StaticClass(),
               TSaveKardun_Kardun::StaticClass(), TLoadObjets3D::StaticClass(),
-              TNWSaveKardunProjectile::StaticClass(), TNWSaveKardunRequest::StaticClass()})
+              TNWSaveKardunProjectile::StaticClass(), TNWSaveKardunRequest::StaticClass(),
+              TNWSaveKardunSpell::StaticClass()})
             l.push_back(c);
 
         // The animated model's mesh swap and the machines' saved contexts.

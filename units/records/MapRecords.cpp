@@ -87,6 +87,7 @@ void TNWSaveKardunUnitBalise::BindProperties(TPropertyBinder<TNWSaveKardunUnitBa
     b.prop("OrderDirection_Z", &TNWSaveKardunUnitBalise::OrderDirection_Z);
     b.prop("DeciderLast", &TNWSaveKardunUnitBalise::DeciderLast).def(-1);
     b.prop("Requests", &TNWSaveKardunUnitBalise::Requests).owned().items(TXalItemOwnership::Owns);
+    b.prop("Spells", &TNWSaveKardunUnitBalise::Spells).owned().items(TXalItemOwnership::Owns);
 }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TNWSaveKardunVignette)
 void TNWSaveKardunVignette::BindProperties(TPropertyBinder<TNWSaveKardunVignette>& b) {
@@ -415,6 +416,7 @@ void TNWSaveKardunUnitBalise::AfterStore() {
     TNWSaveKardunPosition::AfterStore();
     XalFreeAndNil(AnimStateMachineContext);
     StoreUnitRequests(this, dynamic_cast<TunitBalise*>(GetLiveObject()));
+    StoreUnitSpells(this, dynamic_cast<TunitBalise*>(GetLiveObject()));
     TAnimStateMachine* machine = RecordsMachineOf(dynamic_cast<TunitBalise*>(GetLiveObject()));
     if (!machine) return;
     // A stopped machine keeps what it had when it stopped.
@@ -428,6 +430,7 @@ void TNWSaveKardunUnitBalise::LinkReferences() {
     auto* w = dynamic_cast<TUnitBaliseWarrior*>(GetObject());
     if (!w) return;
     RestoreUnitRequests(this, w);
+    RestoreUnitSpells(this, w);
     if (TAnimStateMachine* machine = RecordsMachineOf(w); machine && AnimStateMachineContext) {
         // A drop zone's rally order names units too: found before the machine copies it.
         if (auto* c = dynamic_cast<TAnimStateMachineContextUnitListAndOrderInterfaceParam*>(AnimStateMachineContext);

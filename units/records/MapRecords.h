@@ -115,6 +115,8 @@ public:
     int32_t DeciderLast = -1;
     // The unit's request queue (TNWSaveKardunRequest items; nil: the queue it is built with).
     TNewList* Requests = nullptr;  // owned, with its items
+    // The effects others launched on the unit that still run (TNWSaveKardunSpell items; nil: none).
+    TNewList* Spells = nullptr;  // owned, with its items
 
     // The record stands for `unit`, which lives already: resolving builds nothing more.
     void TakeLiveUnit(TunitBalise* unit) {

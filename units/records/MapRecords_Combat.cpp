@@ -2,12 +2,19 @@
 
 #include <vector>
 
+#include <cstdio>
+#include <sstream>
+
+#include "effects/descriptors/Launchers.h"
 #include "effects/movement/EffetProjectile.h"
+#include "effects/targets/EffetDescriptorSurCible.h"
+#include "effects/timed/OrderPatternWithTimer.h"
 #include "effects/targets/CibleInfo.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/containers/XalList.h"
 #include "foundation/services/CFFlags.h"
 #include "foundation/services/XalLogger.h"
+#include "qdl/db/QDLDatabase.h"
 #include "units/anim/requests/AnimStateRequestor.h"
 #include "units/weapons/WeaponCibleInfo.h"
 #include "units/weapons/WeaponDamageApplicator.h"
@@ -48,6 +55,12 @@ void TNWSaveKardunProjectile::BindProperties(TPropertyBinder<TNWSaveKardunProjec
     b.prop("Orientation_Y", &TNWSaveKardunProjectile::Orientation_Y);
     b.prop("Orientation_Z", &TNWSaveKardunProjectile::Orientation_Z);
     b.prop("StartTime", &TNWSaveKardunProjectile::StartTime).def(-1.0);
+}
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TNWSaveKardunSpell)
+void TNWSaveKardunSpell::BindProperties(TPropertyBinder<TNWSaveKardunSpell>& b) {
+    b.prop("Effet", &TNWSaveKardunSpell::Effet);
+    b.prop("Timers", &TNWSaveKardunSpell::Timers);
 }
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TNWSaveKardunRequest)
@@ -160,7 +173,7 @@ TNWSaveKardunRequest* StoreRequest(TAnimStateRequest* request) {
         for (int i = 0; others && i < others->Count(); ++i)
             if (TNWSaveKardunPosition* other = RecordOf(others->GetUnitAt(i))) r->Units->Add(other);
     } else if (auto* action = dynamic_cast<TAnimStateRequestAction*>(request)) {
-        r->Action = action->GetAction();
+        r->Action = GetQDLName(action->GetAction());
     }
     return r;
 }
@@ -189,8 +202,10 @@ TAnimStateRequest* RestoreRequest(TNWSaveKardunRequest* r, TunitBalise* unit) {
         return use;
     }
     if (r->Kind == "AnimStateRequestAction") {
-        if (!r->Action) return nullptr;
-        auto* action = TAnimStateRequestAction::Create(r->Action);
+        TQDLDatabase* db = TQDLDatabase::Global();
+        TSuperXalObject* named = db && !r->Action.empty() ? db->FindObject(r->Action) : nullptr;
+        if (!named) return nullptr;
+        auto* action = TAnimStateRequestAction::Create(named);
         if (r->Done) action->SetDone();
         return action;
     }
@@ -244,8 +259,9 @@ void TNWSaveKardunProjectile::StoreFrom(TSuperXalObject* o) {
     auto* marker = dynamic_cast<TunitBalise*>(o);
     TOrder_NewEffet_EffetProjectileDefaut* flight = FlightOf(marker);
     TCibleInfoWithPositionAndUnitBaliseCible* shot = ShotOf(flight);
-    Weapon = WeaponOf(shot);
-    if (!shot || !Weapon) return;
+    TWeaponDescriptor_Projectile* weapon = WeaponOf(shot);
+    if (!shot || !weapon) return;
+    Weapon = GetQDLName(weapon);
     CibleInfo = ClassWithoutT(shot);
     Camp = marker->GetCamp();
     ShooterCamp = shot->GetShooterCamp();
@@ -276,7 +292,8 @@ void TNWSaveKardunProjectile::AfterStore() {
 
 void TNWSaveKardunProjectile::LinkReferences() {
     TNWSaveKardunPosition::LinkReferences();
-    auto* weapon = dynamic_cast<TWeaponDescriptor_Projectile*>(Weapon);
+    TQDLDatabase* db = TQDLDatabase::Global();
+    auto* weapon = db && !Weapon.empty() ? dynamic_cast<TWeaponDescriptor_Projectile*>(db->FindObject(Weapon)) : nullptr;
     TLauncher_EffetWithCibleInfo* launcher = GetCibleInfoLauncher();
     if (!weapon || !weapon->EffetProjectile || !launcher || StartTime < 0) return;
     TunitBalise* shooter = LiveUnitOf(Shooter);
@@ -330,3 +347,98 @@ void TNWSaveKardunProjectile::LinkReferences() {
 }
 
 TSaveKardunObject* MakeCombatRecord(TunitBalise* unit) { return TNWSaveKardunProjectile::MakeFor(unit); }
+
+// ---- effects others launched on the unit ----
+
+namespace {
+// The brain the effects aimed at the unit run under: its model's, else its position's.
+TContainerOrder* TargetBrainOf(TunitBalise* unit, TMobile*& mobile) {
+    TMobilePosition* p = unit ? unit->GetMobilePosition() : nullptr;
+    mobile = p && p->GetModelMobile() ? p->GetModelMobile() : p;
+    return mobile ? mobile->PeekOrderCerveau() : nullptr;
+}
+
+void CollectTimed(TContainerOrder* o, std::vector<TOrder_NewEffet_WithTimer*>& out) {
+    if (!o || o->IsXalDead()) return;
+    if (auto* t = dynamic_cast<TOrder_NewEffet_WithTimer*>(o)) out.push_back(t);
+    for (int i = 0; i < o->CountFils(); ++i) CollectTimed(o->GetFils(i), out);
+}
+
+std::string TimersText(TContainerOrder* root) {
+    std::vector<TOrder_NewEffet_WithTimer*> timed;
+    CollectTimed(root, timed);
+    std::string text;
+    char buffer[96];
+    for (TOrder_NewEffet_WithTimer* t : timed) {
+        const double start = t->_Published_NotFirstTimer ? t->GetStartTime() : -1;
+        // Seventeen digits: the clocks read back to the bit.
+        std::snprintf(buffer, sizeof buffer, "%.17g %.17g", start, t->GetPublishedTimerDueTime());
+        text += t->ClassName() + " " + buffer + ";";
+    }
+    return text;
+}
+
+// The saved times onto the relaunched tree's timed orders, as long as their classes follow the
+// saved ones.
+void ApplyTimers(TContainerOrder* root, const std::string& text) {
+    std::vector<TOrder_NewEffet_WithTimer*> timed;
+    CollectTimed(root, timed);
+    std::istringstream in(text);
+    std::string entry;
+    for (TOrder_NewEffet_WithTimer* t : timed) {
+        if (!std::getline(in, entry, ';')) return;
+        std::istringstream fields(entry);
+        std::string cls;
+        double start = -1, due = -1;
+        if (!(fields >> cls >> start >> due) || cls != t->ClassName()) return;
+        t->RestoreTimes(start, due);
+    }
+}
+}  // namespace
+
+void StoreUnitSpells(TNWSaveKardunUnitBalise* record, TunitBalise* unit) {
+    XalFreeOwnedItems(record->Spells);
+    XalFreeAndNil(record->Spells);
+    TMobile* mobile = nullptr;
+    TContainerOrder* brain = unit && !unit->GetIsReseau() ? TargetBrainOf(unit, mobile) : nullptr;
+    for (int i = 0; brain && i < brain->CountFils(); ++i) {
+        auto* copy = dynamic_cast<TOrderNewEffet_FilsDistant*>(brain->GetFils(i));
+        auto* creator = copy && !copy->IsXalDead()
+                            ? dynamic_cast<TOrderNewEffet_ForEffetDescriptorSurCible*>(copy->GetPereOrder())
+                            : nullptr;
+        TEffetDescriptorSurCible* d = creator ? creator->_Published_EffetDescriptorSurCible : nullptr;
+        // Only an effect the data name can be named again by the save.
+        if (!d || !d->Effet || GetQDLName(d->Effet).empty()) continue;
+        auto* spell = XalNew<TNWSaveKardunSpell>();
+        spell->Effet = GetQDLName(d->Effet);
+        spell->Timers = TimersText(copy);
+        if (!record->Spells) record->Spells = XalNew<TNewList>();
+        record->Spells->Add(spell);
+        record->Spells->AdoptItem(spell);
+    }
+}
+
+void RestoreUnitSpells(TNWSaveKardunUnitBalise* record, TunitBalise* unit) {
+    if (!unit || unit->GetIsReseau() || !record->Spells) return;
+    TMobile* mobile = nullptr;
+    TContainerOrder* brain = TargetBrainOf(unit, mobile);
+    if (!brain && mobile) brain = mobile->GetOrderCerveau();
+    TSuperLauncher_DefaultEffetLauncher* launcher = GetDefaultEffetLauncher();
+    if (!brain || !launcher) return;
+    for (int i = 0; i < record->Spells->GetCount(); ++i) {
+        auto* spell = dynamic_cast<TNWSaveKardunSpell*>(static_cast<TSuperXalObject*>(record->Spells->GetItem(i)));
+        TQDLDatabase* db = TQDLDatabase::Global();
+        auto* effet = spell && db ? dynamic_cast<TEffetDescriptor*>(db->FindObject(spell->Effet)) : nullptr;
+        if (!effet) continue;
+        // The effect that launched it is not the save's: the unit's brain stands for it.
+        TOrderNewEffet_FilsDistant* copy = TOrderNewEffet_FilsDistant::Create(brain, brain);
+        if (!launcher->LaunchUnderOrder(effet, mobile, nullptr, copy, nullptr)) {
+            copy->Kill();
+            continue;
+        }
+        brain->Launch();
+        if (IsOrderGone(copy)) continue;
+        ApplyTimers(copy, spell->Timers);
+        SendDebugMessage("Saved game : " + spell->Effet + " goes on on " + GetQDLName(unit->GetUnitType()));
+    }
+}

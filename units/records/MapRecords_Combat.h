@@ -7,6 +7,7 @@
 #include "units/records/MapRecords.h"
 
 class TCamp;
+class TEffetDescriptor;
 class TWeaponDescriptor;
 
 // A projectile in flight: its weapon, who shot it at what, its path, when it left and where it
@@ -25,7 +26,9 @@ public:
     // Every unit is built by now: the shot flies again.
     void LinkReferences() override;
 
-    TWeaponDescriptor* Weapon = nullptr;  // referred to
+    // The weapon's name in the database (named, not referred to: a map script's weapon is read
+    // after the units, and its shot is then not relaunched).
+    std::string Weapon;
     // The class of the shot's target information, without its leading T.
     std::string CibleInfo;
     TNWSaveKardunPosition* Shooter = nullptr;  // referred to; nil once the shooter is gone
@@ -59,9 +62,29 @@ public:
     float Position_X = 0, Position_Y = 0, Position_Z = 0;
     TNWSaveKardunPosition* PorteurPlancher = nullptr;  // referred to
     std::string NomPlancher;
-    TSuperXalObject* Action = nullptr;  // referred to
+    // The action's name in the database: a map script's action is read after the units, so it
+    // is named, not referred to, and a request whose action is not found yet is left out.
+    std::string Action;
     bool Done = false;
 };
+
+// An effect another's effect launched on the unit and still running there (a shell's stun): the
+// effect, and the start and due times of its timed orders in the order a walk of its tree meets
+// them (an item of its record's `Spells`).
+class TNWSaveKardunSpell : public TSuperXalObject {
+    XAL_CLASS(TNWSaveKardunSpell, TSuperXalObject)
+public:
+    // The effect's name in the database (a map script's is not found while the units load: that
+    // effect is left out).
+    std::string Effet;
+    // One "class start due" triple a timed order, separated by ';' (-1: not said).
+    std::string Timers;
+};
+
+// The effects running on the unit that others launched there, into its record; the unit gets
+// them back, launched again and timed as they were.
+void StoreUnitSpells(TNWSaveKardunUnitBalise* record, TunitBalise* unit);
+void RestoreUnitSpells(TNWSaveKardunUnitBalise* record, TunitBalise* unit);
 
 // The unit's request queue into its record, once every unit has its record; nothing for a unit
 // whose queue is the one it is built with.
