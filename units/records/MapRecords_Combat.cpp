@@ -84,47 +84,47 @@ void TNWSaveKardunRequest::ReleaseResources() {
 
 namespace {
 // The flight order under `order`, depth first; nil when none.
-TOrder_NewEffet_EffetProjectileDefaut* FindFlight(TContainerOrder* order) {
+TOrder_NewEffet_EffetProjectileDefaut* CombatFindFlight(TContainerOrder* order) {
     if (!order || order->IsXalDead()) return nullptr;
     if (auto* f = dynamic_cast<TOrder_NewEffet_EffetProjectileDefaut*>(order)) return f;
     for (int i = 0; i < order->CountFils(); ++i)
-        if (TOrder_NewEffet_EffetProjectileDefaut* f = FindFlight(order->GetFils(i))) return f;
+        if (TOrder_NewEffet_EffetProjectileDefaut* f = CombatFindFlight(order->GetFils(i))) return f;
     return nullptr;
 }
 
 // The flight a projectile's marker runs: on the effect son of its position.
-TOrder_NewEffet_EffetProjectileDefaut* FlightOf(TunitBalise* marker) {
+TOrder_NewEffet_EffetProjectileDefaut* CombatFlightOf(TunitBalise* marker) {
     TMobilePosition* position = marker ? marker->GetMobilePosition() : nullptr;
     TXalList* sons = position ? position->GetSons() : nullptr;
     // The sons are the list's nodes.
     for (TXalListNode* n = sons ? sons->Head() : nullptr; n; n = n->GetNext())
-        if (TOrder_NewEffet_EffetProjectileDefaut* f = FindFlight(static_cast<TMobile*>(n)->PeekOrderCerveau())) return f;
+        if (TOrder_NewEffet_EffetProjectileDefaut* f = CombatFindFlight(static_cast<TMobile*>(n)->PeekOrderCerveau())) return f;
     return nullptr;
 }
 
-TCibleInfoWithPositionAndUnitBaliseCible* ShotOf(TOrder_NewEffet_EffetProjectileDefaut* flight) {
+TCibleInfoWithPositionAndUnitBaliseCible* CombatShotOf(TOrder_NewEffet_EffetProjectileDefaut* flight) {
     auto* shot = flight ? dynamic_cast<TCibleInfoWithPositionAndUnitBaliseCible*>(flight->FTrajectoire) : nullptr;
     return shot && !shot->IsXalDead() ? shot : nullptr;
 }
 
-TWeaponDescriptor_Projectile* WeaponOf(TCibleInfoWithPositionAndUnitBaliseCible* shot) {
+TWeaponDescriptor_Projectile* CombatWeaponOf(TCibleInfoWithPositionAndUnitBaliseCible* shot) {
     TWeaponDamageApplicator* applicator = shot ? shot->GetApplicator() : nullptr;
     return applicator ? dynamic_cast<TWeaponDescriptor_Projectile*>(applicator->Descriptor) : nullptr;
 }
 
-TNWSaveKardunPosition* RecordOf(TunitBalise* unit) {
+TNWSaveKardunPosition* CombatRecordOf(TunitBalise* unit) {
     if (!unit || unit->IsDying() || unit->IsXalDead()) return nullptr;
     return dynamic_cast<TNWSaveKardunPosition*>(unit->GetSaveRecordField());
 }
 
-TunitBalise* LiveUnitOf(TNWSaveKardunPosition* record) {
+TunitBalise* CombatLiveUnitOf(TNWSaveKardunPosition* record) {
     auto* unit = record ? dynamic_cast<TunitBalise*>(record->GetObject()) : nullptr;
     return unit && !unit->IsDying() && !unit->IsXalDead() ? unit : nullptr;
 }
 
-void PutPoint(float& x, float& y, float& z, const TD3DVector& p) { x = p.x, y = p.y, z = p.z; }
+void CombatPutPoint(float& x, float& y, float& z, const TD3DVector& p) { x = p.x, y = p.y, z = p.z; }
 
-std::string ClassWithoutT(const TSuperXalObject* o) {
+std::string CombatClassWithoutT(const TSuperXalObject* o) {
     const std::string name = o->ClassName();
     return !name.empty() && name[0] == 'T' ? name.substr(1) : name;
 }
@@ -133,7 +133,7 @@ std::string ClassWithoutT(const TSuperXalObject* o) {
 // without carrier, and nil is nothing at all.
 constexpr const char* kWorldFloorName = "_GameWorld_";
 
-void PutFloor(TPlancher* floor, TNWSaveKardunPosition*& carrier, std::string& name) {
+void CombatPutFloor(TPlancher* floor, TNWSaveKardunPosition*& carrier, std::string& name) {
     carrier = nullptr;
     name.clear();
     if (!floor) return;
@@ -141,37 +141,37 @@ void PutFloor(TPlancher* floor, TNWSaveKardunPosition*& carrier, std::string& na
         name = kWorldFloorName;
         return;
     }
-    carrier = RecordOf(dynamic_cast<TunitBalise*>(floor->Porteur));
+    carrier = CombatRecordOf(dynamic_cast<TunitBalise*>(floor->Porteur));
     if (carrier) name = floor->Nom;
 }
 
-TPlancher* TakeFloor(TNWSaveKardunPosition* carrier, const std::string& name) {
+TPlancher* CombatTakeFloor(TNWSaveKardunPosition* carrier, const std::string& name) {
     if (name == kWorldFloorName) return WorldContext().WorldFloor;
     auto* unit = carrier ? dynamic_cast<TUnitBaliseGeneric*>(carrier->GetObject()) : nullptr;
     return unit ? unit->FindPlancher(name) : nullptr;
 }
 
 // The queue a unit is built with: one follow-formation request.
-bool IsBuiltQueue(const std::vector<TAnimStateRequest*>& queue) {
+bool CombatIsBuiltQueue(const std::vector<TAnimStateRequest*>& queue) {
     return queue.size() == 1 && dynamic_cast<TAnimStateRequestFollowFormation*>(queue.front());
 }
 
-TNWSaveKardunRequest* StoreRequest(TAnimStateRequest* request) {
+TNWSaveKardunRequest* CombatStoreRequest(TAnimStateRequest* request) {
     auto* r = XalNew<TNWSaveKardunRequest>();
-    r->Kind = ClassWithoutT(request);
+    r->Kind = CombatClassWithoutT(request);
     r->Done = request->IsDone();
     if (auto* shoot = dynamic_cast<TAnimStateRequestShootEnnemy*>(request)) {
-        r->Cible = RecordOf(shoot->GetCible());
-        PutPoint(r->Position_X, r->Position_Y, r->Position_Z, shoot->GetLastPosition());
-        PutFloor(shoot->GetLastPlancher(), r->PorteurPlancher, r->NomPlancher);
+        r->Cible = CombatRecordOf(shoot->GetCible());
+        CombatPutPoint(r->Position_X, r->Position_Y, r->Position_Z, shoot->GetLastPosition());
+        CombatPutFloor(shoot->GetLastPlancher(), r->PorteurPlancher, r->NomPlancher);
     } else if (auto* at = dynamic_cast<TAnimStateRequestShootPosition*>(request)) {
-        PutPoint(r->Position_X, r->Position_Y, r->Position_Z, at->GetPosition());
-        PutFloor(at->GetPlancher(), r->PorteurPlancher, r->NomPlancher);
+        CombatPutPoint(r->Position_X, r->Position_Y, r->Position_Z, at->GetPosition());
+        CombatPutFloor(at->GetPlancher(), r->PorteurPlancher, r->NomPlancher);
     } else if (auto* use = dynamic_cast<TAnimStateRequestUtilise*>(request)) {
         r->Units = XalNew<TNewList>();
         TFormationList* others = use->GetUnits();
         for (int i = 0; others && i < others->Count(); ++i)
-            if (TNWSaveKardunPosition* other = RecordOf(others->GetUnitAt(i))) r->Units->Add(other);
+            if (TNWSaveKardunPosition* other = CombatRecordOf(others->GetUnitAt(i))) r->Units->Add(other);
     } else if (auto* action = dynamic_cast<TAnimStateRequestAction*>(request)) {
         r->Action = GetQDLName(action->GetAction());
     }
@@ -179,12 +179,12 @@ TNWSaveKardunRequest* StoreRequest(TAnimStateRequest* request) {
 }
 
 // The request again; nil for one that names nothing any more (a use of units all gone).
-TAnimStateRequest* RestoreRequest(TNWSaveKardunRequest* r, TunitBalise* unit) {
+TAnimStateRequest* CombatRestoreRequest(TNWSaveKardunRequest* r, TunitBalise* unit) {
     const TD3DVector position{r->Position_X, r->Position_Y, r->Position_Z};
-    TPlancher* floor = TakeFloor(r->PorteurPlancher, r->NomPlancher);
+    TPlancher* floor = CombatTakeFloor(r->PorteurPlancher, r->NomPlancher);
     if (r->Kind == "AnimStateRequestFollowFormation") return TAnimStateRequestFollowFormation::Create();
     if (r->Kind == "AnimStateRequestShootEnnemy") {
-        auto* shoot = TAnimStateRequestShootEnnemy::Create(LiveUnitOf(r->Cible), unit);
+        auto* shoot = TAnimStateRequestShootEnnemy::Create(CombatLiveUnitOf(r->Cible), unit);
         shoot->RestoreLastPlace(position, floor);
         shoot->UpdateCible();
         return shoot;
@@ -193,7 +193,7 @@ TAnimStateRequest* RestoreRequest(TNWSaveKardunRequest* r, TunitBalise* unit) {
     if (r->Kind == "AnimStateRequestUtilise") {
         TAnimStateRequestUtilise* use = nullptr;
         for (int i = 0; r->Units && i < r->Units->GetCount(); ++i) {
-            TunitBalise* other = LiveUnitOf(static_cast<TNWSaveKardunPosition*>(
+            TunitBalise* other = CombatLiveUnitOf(static_cast<TNWSaveKardunPosition*>(
                 static_cast<TSuperXalObject*>(r->Units->GetItem(i))));
             if (!other) continue;
             if (!use) use = TAnimStateRequestUtilise::Create(unit, other);
@@ -218,10 +218,10 @@ void StoreUnitRequests(TNWSaveKardunUnitBalise* record, TunitBalise* unit) {
     XalFreeOwnedItems(record->Requests);
     XalFreeAndNil(record->Requests);
     TAnimStateRequestor* requestor = unit && !unit->GetIsReseau() ? AnimStateRequestorOf(unit) : nullptr;
-    if (!requestor || IsBuiltQueue(requestor->GetRequests())) return;
+    if (!requestor || CombatIsBuiltQueue(requestor->GetRequests())) return;
     record->Requests = XalNew<TNewList>();
     for (TAnimStateRequest* request : requestor->GetRequests()) {
-        TNWSaveKardunRequest* r = StoreRequest(request);
+        TNWSaveKardunRequest* r = CombatStoreRequest(request);
         record->Requests->Add(r);
         record->Requests->AdoptItem(r);
     }
@@ -233,7 +233,7 @@ void RestoreUnitRequests(TNWSaveKardunUnitBalise* record, TunitBalise* unit) {
     std::vector<TAnimStateRequest*> queue;
     for (int i = 0; i < record->Requests->GetCount(); ++i)
         if (auto* r = dynamic_cast<TNWSaveKardunRequest*>(static_cast<TSuperXalObject*>(record->Requests->GetItem(i))))
-            if (TAnimStateRequest* request = RestoreRequest(r, unit)) queue.push_back(request);
+            if (TAnimStateRequest* request = CombatRestoreRequest(r, unit)) queue.push_back(request);
     // The queue never stays empty.
     if (queue.empty()) queue.push_back(TAnimStateRequestFollowFormation::Create());
     requestor->RestoreRequests(queue);
@@ -241,9 +241,9 @@ void RestoreUnitRequests(TNWSaveKardunUnitBalise* record, TunitBalise* unit) {
 
 TNWSaveKardunProjectile* TNWSaveKardunProjectile::MakeFor(TunitBalise* marker) {
     if (!dynamic_cast<TUnitBaliseProjectile*>(marker)) return nullptr;
-    TOrder_NewEffet_EffetProjectileDefaut* flight = FlightOf(marker);
-    TCibleInfoWithPositionAndUnitBaliseCible* shot = ShotOf(flight);
-    TWeaponDescriptor_Projectile* weapon = WeaponOf(shot);
+    TOrder_NewEffet_EffetProjectileDefaut* flight = CombatFlightOf(marker);
+    TCibleInfoWithPositionAndUnitBaliseCible* shot = CombatShotOf(flight);
+    TWeaponDescriptor_Projectile* weapon = CombatWeaponOf(shot);
     // Not yet flying: its first step, where it starts, is still to come.
     if (!weapon || !weapon->EffetProjectile || !flight->_Published_NotFirstTimer) return nullptr;
     if (!dynamic_cast<TCibleInfo_Classique_Position_TrajectoireLineaire*>(shot) &&
@@ -257,27 +257,27 @@ TNWSaveKardunProjectile* TNWSaveKardunProjectile::MakeFor(TunitBalise* marker) {
 void TNWSaveKardunProjectile::StoreFrom(TSuperXalObject* o) {
     TNWSaveKardunPosition::StoreFrom(o);
     auto* marker = dynamic_cast<TunitBalise*>(o);
-    TOrder_NewEffet_EffetProjectileDefaut* flight = FlightOf(marker);
-    TCibleInfoWithPositionAndUnitBaliseCible* shot = ShotOf(flight);
-    TWeaponDescriptor_Projectile* weapon = WeaponOf(shot);
+    TOrder_NewEffet_EffetProjectileDefaut* flight = CombatFlightOf(marker);
+    TCibleInfoWithPositionAndUnitBaliseCible* shot = CombatShotOf(flight);
+    TWeaponDescriptor_Projectile* weapon = CombatWeaponOf(shot);
     if (!shot || !weapon) return;
     Weapon = GetQDLName(weapon);
-    CibleInfo = ClassWithoutT(shot);
+    CibleInfo = CombatClassWithoutT(shot);
     Camp = marker->GetCamp();
     ShooterCamp = shot->GetShooterCamp();
     TD3DVector v{};
     marker->GetOrientation(v);
-    PutPoint(Orientation_X, Orientation_Y, Orientation_Z, v);
+    CombatPutPoint(Orientation_X, Orientation_Y, Orientation_Z, v);
     shot->GetCiblePosition(v);
-    PutPoint(CiblePosition_X, CiblePosition_Y, CiblePosition_Z, v);
+    CombatPutPoint(CiblePosition_X, CiblePosition_Y, CiblePosition_Z, v);
     if (auto* line = dynamic_cast<TCibleInfo_Classique_Position_TrajectoireLineaire*>(shot)) {
-        PutPoint(P0_X, P0_Y, P0_Z, line->GetStart());
+        CombatPutPoint(P0_X, P0_Y, P0_Z, line->GetStart());
     } else if (auto* arc = dynamic_cast<TCibleInfoWithITrajectoire*>(shot); arc && arc->GetCurve()) {
         const TFourPointCurve* c = arc->GetCurve();
-        PutPoint(P0_X, P0_Y, P0_Z, c->GetControlPoint(0));
-        PutPoint(P1_X, P1_Y, P1_Z, c->GetControlPoint(1));
-        PutPoint(P2_X, P2_Y, P2_Z, c->GetControlPoint(2));
-        PutPoint(P3_X, P3_Y, P3_Z, c->GetControlPoint(3));
+        CombatPutPoint(P0_X, P0_Y, P0_Z, c->GetControlPoint(0));
+        CombatPutPoint(P1_X, P1_Y, P1_Z, c->GetControlPoint(1));
+        CombatPutPoint(P2_X, P2_Y, P2_Z, c->GetControlPoint(2));
+        CombatPutPoint(P3_X, P3_Y, P3_Z, c->GetControlPoint(3));
     }
     StartTime = flight->GetStartTime();
 }
@@ -285,9 +285,9 @@ void TNWSaveKardunProjectile::StoreFrom(TSuperXalObject* o) {
 void TNWSaveKardunProjectile::AfterStore() {
     TNWSaveKardunPosition::AfterStore();
     TCibleInfoWithPositionAndUnitBaliseCible* shot =
-        ShotOf(FlightOf(dynamic_cast<TunitBalise*>(GetLiveObject())));
-    Shooter = RecordOf(shot ? shot->GetShooter() : nullptr);
-    Cible = RecordOf(shot ? shot->GetCibleUnit() : nullptr);
+        CombatShotOf(CombatFlightOf(dynamic_cast<TunitBalise*>(GetLiveObject())));
+    Shooter = CombatRecordOf(shot ? shot->GetShooter() : nullptr);
+    Cible = CombatRecordOf(shot ? shot->GetCibleUnit() : nullptr);
 }
 
 void TNWSaveKardunProjectile::LinkReferences() {
@@ -296,8 +296,8 @@ void TNWSaveKardunProjectile::LinkReferences() {
     auto* weapon = db && !Weapon.empty() ? dynamic_cast<TWeaponDescriptor_Projectile*>(db->FindObject(Weapon)) : nullptr;
     TLauncher_EffetWithCibleInfo* launcher = GetCibleInfoLauncher();
     if (!weapon || !weapon->EffetProjectile || !launcher || StartTime < 0) return;
-    TunitBalise* shooter = LiveUnitOf(Shooter);
-    TunitBalise* target = LiveUnitOf(Cible);
+    TunitBalise* shooter = CombatLiveUnitOf(Shooter);
+    TunitBalise* target = CombatLiveUnitOf(Cible);
     TWeaponDamageApplicator* applicator = weapon->GetDamageApplicator();
     const TD3DVector aim{CiblePosition_X, CiblePosition_Y, CiblePosition_Z};
     const TD3DVector p0{P0_X, P0_Y, P0_Z};
@@ -332,7 +332,7 @@ void TNWSaveKardunProjectile::LinkReferences() {
     const TD3DVector at = GetPoint();
     const TD3DVector heading{Orientation_X, Orientation_Y, Orientation_Z};
     TOrderCerveauSimultane* brain = launcher->LaunchProjectile(weapon->EffetProjectile, at, heading, shot);
-    TOrder_NewEffet_EffetProjectileDefaut* flight = FindFlight(brain);
+    TOrder_NewEffet_EffetProjectileDefaut* flight = CombatFindFlight(brain);
     TMobilePosition* moved = shot->IsXalDead() ? nullptr : shot->GetProjectileMobile();
     if (!flight || !moved) return;
     // Its first step put it at its start as now: it left when the saved one did, and stands
@@ -352,21 +352,21 @@ TSaveKardunObject* MakeCombatRecord(TunitBalise* unit) { return TNWSaveKardunPro
 
 namespace {
 // The brain the effects aimed at the unit run under: its model's, else its position's.
-TContainerOrder* TargetBrainOf(TunitBalise* unit, TMobile*& mobile) {
+TContainerOrder* CombatTargetBrainOf(TunitBalise* unit, TMobile*& mobile) {
     TMobilePosition* p = unit ? unit->GetMobilePosition() : nullptr;
     mobile = p && p->GetModelMobile() ? p->GetModelMobile() : p;
     return mobile ? mobile->PeekOrderCerveau() : nullptr;
 }
 
-void CollectTimed(TContainerOrder* o, std::vector<TOrder_NewEffet_WithTimer*>& out) {
+void CombatCollectTimed(TContainerOrder* o, std::vector<TOrder_NewEffet_WithTimer*>& out) {
     if (!o || o->IsXalDead()) return;
     if (auto* t = dynamic_cast<TOrder_NewEffet_WithTimer*>(o)) out.push_back(t);
-    for (int i = 0; i < o->CountFils(); ++i) CollectTimed(o->GetFils(i), out);
+    for (int i = 0; i < o->CountFils(); ++i) CombatCollectTimed(o->GetFils(i), out);
 }
 
-std::string TimersText(TContainerOrder* root) {
+std::string CombatTimersText(TContainerOrder* root) {
     std::vector<TOrder_NewEffet_WithTimer*> timed;
-    CollectTimed(root, timed);
+    CombatCollectTimed(root, timed);
     std::string text;
     char buffer[96];
     for (TOrder_NewEffet_WithTimer* t : timed) {
@@ -380,9 +380,9 @@ std::string TimersText(TContainerOrder* root) {
 
 // The saved times onto the relaunched tree's timed orders, as long as their classes follow the
 // saved ones.
-void ApplyTimers(TContainerOrder* root, const std::string& text) {
+void CombatApplyTimers(TContainerOrder* root, const std::string& text) {
     std::vector<TOrder_NewEffet_WithTimer*> timed;
-    CollectTimed(root, timed);
+    CombatCollectTimed(root, timed);
     std::istringstream in(text);
     std::string entry;
     for (TOrder_NewEffet_WithTimer* t : timed) {
@@ -400,7 +400,7 @@ void StoreUnitSpells(TNWSaveKardunUnitBalise* record, TunitBalise* unit) {
     XalFreeOwnedItems(record->Spells);
     XalFreeAndNil(record->Spells);
     TMobile* mobile = nullptr;
-    TContainerOrder* brain = unit && !unit->GetIsReseau() ? TargetBrainOf(unit, mobile) : nullptr;
+    TContainerOrder* brain = unit && !unit->GetIsReseau() ? CombatTargetBrainOf(unit, mobile) : nullptr;
     for (int i = 0; brain && i < brain->CountFils(); ++i) {
         auto* copy = dynamic_cast<TOrderNewEffet_FilsDistant*>(brain->GetFils(i));
         auto* creator = copy && !copy->IsXalDead()
@@ -411,7 +411,7 @@ void StoreUnitSpells(TNWSaveKardunUnitBalise* record, TunitBalise* unit) {
         if (!d || !d->Effet || GetQDLName(d->Effet).empty()) continue;
         auto* spell = XalNew<TNWSaveKardunSpell>();
         spell->Effet = GetQDLName(d->Effet);
-        spell->Timers = TimersText(copy);
+        spell->Timers = CombatTimersText(copy);
         if (!record->Spells) record->Spells = XalNew<TNewList>();
         record->Spells->Add(spell);
         record->Spells->AdoptItem(spell);
@@ -421,7 +421,7 @@ void StoreUnitSpells(TNWSaveKardunUnitBalise* record, TunitBalise* unit) {
 void RestoreUnitSpells(TNWSaveKardunUnitBalise* record, TunitBalise* unit) {
     if (!unit || unit->GetIsReseau() || !record->Spells) return;
     TMobile* mobile = nullptr;
-    TContainerOrder* brain = TargetBrainOf(unit, mobile);
+    TContainerOrder* brain = CombatTargetBrainOf(unit, mobile);
     if (!brain && mobile) brain = mobile->GetOrderCerveau();
     TSuperLauncher_DefaultEffetLauncher* launcher = GetDefaultEffetLauncher();
     if (!brain || !launcher) return;
@@ -438,7 +438,8 @@ void RestoreUnitSpells(TNWSaveKardunUnitBalise* record, TunitBalise* unit) {
         }
         brain->Launch();
         if (IsOrderGone(copy)) continue;
-        ApplyTimers(copy, spell->Timers);
+        CombatApplyTimers(copy, spell->Timers);
         SendDebugMessage("Saved game : " + spell->Effet + " goes on on " + GetQDLName(unit->GetUnitType()));
     }
 }
+
