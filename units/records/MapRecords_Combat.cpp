@@ -364,6 +364,19 @@ void CombatCollectTimed(TContainerOrder* o, std::vector<TOrder_NewEffet_WithTime
     for (int i = 0; i < o->CountFils(); ++i) CombatCollectTimed(o->GetFils(i), out);
 }
 
+// Whether every element of the effect still runs under `copy`: the list order its launch made
+// (under the context and effect wrappers) has one child an element.
+bool CombatWhollyRunning(TContainerOrder* copy, TEffetDescriptor* effet) {
+    auto* list = dynamic_cast<TEffetAvecListEtSupport*>(effet);
+    if (!list) return true;
+    TContainerOrder* o = copy;
+    while (o && o->CountFils() == 1 &&
+           (o == copy || dynamic_cast<TOrderFreeEffetContextParam*>(o) || o->ClassName() == "TOrder_NewEffet"))
+        o = o->GetFils(0);
+    const int elements = list->EffetList ? list->EffetList->GetCount() : 0;
+    return o && o != copy && o->CountFils() == elements;
+}
+
 std::string CombatTimersText(TContainerOrder* root) {
     std::vector<TOrder_NewEffet_WithTimer*> timed;
     CombatCollectTimed(root, timed);
@@ -408,7 +421,7 @@ void StoreUnitSpells(TNWSaveKardunUnitBalise* record, TunitBalise* unit) {
                             : nullptr;
         TEffetDescriptorSurCible* d = creator ? creator->_Published_EffetDescriptorSurCible : nullptr;
         // Only an effect the data name can be named again by the save.
-        if (!d || !d->Effet || GetQDLName(d->Effet).empty()) continue;
+        if (!d || !d->Effet || GetQDLName(d->Effet).empty() || !CombatWhollyRunning(copy, d->Effet)) continue;
         auto* spell = XalNew<TNWSaveKardunSpell>();
         spell->Effet = GetQDLName(d->Effet);
         spell->Timers = CombatTimersText(copy);

@@ -70,7 +70,8 @@ public:
 
 // An effect another's effect launched on the unit and still running there (a shell's stun): the
 // effect, and the start and due times of its timed orders in the order a walk of its tree meets
-// them (an item of its record's `Spells`).
+// them (an item of its record's `Spells`). Only an effect whose every element still runs is
+// saved: one part of which is over (a blessing's heal) would do that part again if launched anew.
 class TNWSaveKardunSpell : public TSuperXalObject {
     XAL_CLASS(TNWSaveKardunSpell, TSuperXalObject)
 public:
