@@ -30,6 +30,9 @@ protected:
         Soldier->UBSauvegardor = Db->FindObject("UBSauvegardor/UBSauvegardorUnitBalise");
         XalRegisterInQDLDatabase(Soldier, "TypeWarrior/Fantassin");
         Owned.push_back(Soldier);
+        // Named, the records refer to the camps instead of carrying copies of them.
+        XalRegisterInQDLDatabase(Bleu, "Camp/Bleu");
+        XalRegisterInQDLDatabase(Rouge, "Camp/Rouge");
     }
     void TearDown() override {
         for (TAnimStateRequestor* r : Requestors) XalFree(r);
@@ -38,6 +41,8 @@ protected:
         KillAllUnits();
         FreeSaveKardun();
         FreeMapObjectSavers();
+        Db->ForgetObject(Bleu);
+        Db->ForgetObject(Rouge);
         UnitsFixture::TearDown();
     }
     TUnitBaliseWarrior* Warrior(float x, TCamp* camp) {
