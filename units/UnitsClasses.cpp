@@ -34,6 +34,7 @@
 #include "units/decors/UnitBaliseDecorsASE.h"
 #include "units/decors/Vignette.h"
 #include "units/records/MapRecords.h"
+#include "units/records/MapRecords_Combat.h"
 #include "units/records/SaveKardun.h"
 #include "units/vignettes/VignetteKinds.h"
 #include "units/spells/EffetSortilege.h"
@@ -123,7 +124,9 @@ const std::vector<TXalClassRef>& UnitsClassList() {
               TUBSauvegardorVignetteCreationUnit::StaticClass(), TUBSauvegardorUnitBalise::StaticClass(),
               TUBSauvegardorVignetteEffet::StaticClass(), TUBSauvegardorVignetteIncludeQDL::StaticClass(),
               TUBSauvegardorUnitBaliseCamp::StaticClass(), TSaveKardun::StaticClass(),
-              TSaveKardun_Kardun::StaticClass(), TLoadObjets3D::StaticClass()})
+              TSaveKardun_Kardun::StaticClass(), TLoadObjets3D::StaticClass(),
+              TNWSaveKardunProjectile::StaticClass(), TNWSaveKardunRequest::StaticClass(),
+              TNWSaveKardunSpell::StaticClass()})
             l.push_back(c);
 
         // The animated model's mesh swap and the machines' saved contexts.

@@ -236,6 +236,11 @@ void TOrder_NewEffet_WithTimer::SetPublishedDureeActuel(float v) {
     FStartTime = (f ? f->FGameTime : 0) - double(v);
 }
 
+void TOrder_NewEffet_WithTimer::RestoreTimes(double start, double due) {
+    if (start >= 0 && _Published_NotFirstTimer) FStartTime = start;
+    if (due >= 0 && FTimer && FTimedInSeconds && !FTimer->IsTaskDead()) FTimer->SetDueTime(due);
+}
+
 double TOrder_NewEffet_WithTimer::GetPublishedStartTime() const {
     // A copy starts on its own clock; real time is not a save's.
     if (IsCreatingForCopy() || _Published_RealTime || !_Published_NotFirstTimer) return -1;

@@ -130,6 +130,10 @@ public:
     void SetSecondsPeriod(float s) { FSecondsPeriod = s; }
     void SetPeriodInSeconds(bool v) { FPeriodInSeconds = v; }
     double GetStartTime() const { return FStartTime; }
+    // A run relaunched by a load goes on from when the saved one started, its timer due when the
+    // saved one's was (-1: as it is).
+    void RestoreStartTime(double t) { FStartTime = t; }
+    void RestoreTimes(double start, double due);
 
     // ---- sleeping while the mobile is out of sight (for the families that draw) ----
     // At the first step: the mobile the effect runs on, which then tells the order of its

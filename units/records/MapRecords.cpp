@@ -25,6 +25,7 @@
 #include "units/decors/UnitBaliseDecorsASE.h"
 #include "units/decors/Vignette.h"
 #include "units/markers/UnitBaliseWarrior.h"
+#include "units/records/MapRecords_Combat.h"
 #include "units/vignettes/VignetteKinds.h"
 #include "world/WorldContext.h"
 #include "qdl/model/XALBObjects.h"
@@ -86,6 +87,8 @@ void TNWSaveKardunUnitBalise::BindProperties(TPropertyBinder<TNWSaveKardunUnitBa
     b.prop("OrderDirection_Z", &TNWSaveKardunUnitBalise::OrderDirection_Z);
     b.prop("DeciderLast", &TNWSaveKardunUnitBalise::DeciderLast).def(-1);
     BindMovementProperties(b);
+    b.prop("Requests", &TNWSaveKardunUnitBalise::Requests).owned().items(TXalItemOwnership::Owns);
+    b.prop("Spells", &TNWSaveKardunUnitBalise::Spells).owned().items(TXalItemOwnership::Owns);
 }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TNWSaveKardunVignette)
 void TNWSaveKardunVignette::BindProperties(TPropertyBinder<TNWSaveKardunVignette>& b) {
@@ -414,6 +417,8 @@ void TNWSaveKardunUnitBalise::CreateObject() {
 void TNWSaveKardunUnitBalise::AfterStore() {
     TNWSaveKardunPosition::AfterStore();
     XalFreeAndNil(AnimStateMachineContext);
+    StoreUnitRequests(this, dynamic_cast<TunitBalise*>(GetLiveObject()));
+    StoreUnitSpells(this, dynamic_cast<TunitBalise*>(GetLiveObject()));
     TAnimStateMachine* machine = RecordsMachineOf(dynamic_cast<TunitBalise*>(GetLiveObject()));
     if (!machine) return;
     // A stopped machine keeps what it had when it stopped.
@@ -426,6 +431,8 @@ void TNWSaveKardunUnitBalise::LinkReferences() {
     TNWSaveKardunPosition::LinkReferences();
     auto* w = dynamic_cast<TUnitBaliseWarrior*>(GetObject());
     if (!w) return;
+    RestoreUnitRequests(this, w);
+    RestoreUnitSpells(this, w);
     if (TAnimStateMachine* machine = RecordsMachineOf(w); machine && AnimStateMachineContext) {
         // A drop zone's rally order names units too: found before the machine copies it.
         if (auto* c = dynamic_cast<TAnimStateMachineContextUnitListAndOrderInterfaceParam*>(AnimStateMachineContext);

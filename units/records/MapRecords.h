@@ -113,6 +113,10 @@ public:
     // decision by its place in the unit's tree (-1: none).
     float OrderDirection_X = 1, OrderDirection_Y = 0, OrderDirection_Z = 0;
     int32_t DeciderLast = -1;
+    // The unit's request queue (TNWSaveKardunRequest items; nil: the queue it is built with).
+    TNewList* Requests = nullptr;  // owned, with its items
+    // The effects others launched on the unit that still run (TNWSaveKardunSpell items; nil: none).
+    TNewList* Spells = nullptr;  // owned, with its items
 
     // Where the unit's decider waits for its next decision in its task layer (-1: not said):
     // the turns until its slot and its place there, or its place among the timed tasks.

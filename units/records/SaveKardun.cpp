@@ -16,6 +16,7 @@
 #include "units/UnitsContext.h"
 #include "units/decors/Vignette.h"
 #include "units/records/MapRecords.h"
+#include "units/records/MapRecords_Combat.h"
 #include "world/units/Camp.h"
 
 XAL_IMPLEMENT_CLASS(TSaveKardun)
@@ -57,7 +58,14 @@ void TSaveKardun::SnapshotUnits() {
         if (u->IsDying() || u->GetSaveRecordField()) continue;
         auto* type = dynamic_cast<TTypeWarrior*>(u->GetUnitType());
         auto* saver = type ? dynamic_cast<IIUBSauvegardor*>(type->UBSauvegardor) : nullptr;
-        if (!saver) continue;
+        if (!saver) {
+            // What the fight has under way (a shot in flight) has no type, but a record.
+            if (TSaveKardunObject* r = MakeCombatRecord(u)) {
+                u->SetSaveRecordField(r);
+                FSnapshot->Add(r);
+            }
+            continue;
+        }
         // A marker's record may have made its members' already: they are listed once.
         if (TSaveKardunObject* r = saver->MakeRecord(u)) {
             u->SetSaveRecordField(r);

@@ -35,6 +35,8 @@ public:
     TWeaponDamageApplicator* GetApplicator() const { return FApplicator; }
     // The shooter's camp when it shot, while that camp exists.
     TCamp* GetShooterCamp() const { return FShooterCamp.Get(); }
+    // A shot relaunched by a load keeps its camp though its shooter died since it fired.
+    void SetShooterCamp(TCamp* camp) { FShooterCamp.Set(camp); }
 
 protected:
     void InitShot(TunitBalise* shooter, TWeaponDamageApplicator* applicator);

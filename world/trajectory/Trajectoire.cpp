@@ -132,6 +132,7 @@ void TFourPointCurve::ReleaseResources() {
 
 void TFourPointCurve::SetPoints(const TD3DVector& p0, const TD3DVector& p1, const TD3DVector& p2,
                                 const TD3DVector& p3) {
+    FPoints[0] = p0, FPoints[1] = p1, FPoints[2] = p2, FPoints[3] = p3;
     if (FPosition) FPosition->SetPoints(p0, p1, p2, p3);
     if (FDerivative) FDerivative->SetPoints(p0, p1, p2, p3);
     FLength = ApproxLength(4);

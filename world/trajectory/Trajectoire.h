@@ -71,6 +71,8 @@ public:
     virtual TMachineFourPointCurve* CreateDerivativeCurve() { return nullptr; }
 
     void SetPoints(const TD3DVector& p0, const TD3DVector& p1, const TD3DVector& p2, const TD3DVector& p3);
+    // The i-th point last set (0 to 3), for a save to set them again.
+    const TD3DVector& GetControlPoint(int i) const { return FPoints[i & 3]; }
     // t in [0, 1]; the zero vector without a position machine.
     TD3DVector PointAt(float t) const;
     // The sum of the chords between the curve points at t = 0, 1/n, …, 1.
@@ -87,6 +89,7 @@ protected:
     TMachineFourPointCurve* FPosition = nullptr;
     TMachineFourPointCurve* FDerivative = nullptr;
     float FLength = 0;
+    TD3DVector FPoints[4]{};
 };
 
 // B(t) = (1 − t)³ P0 + 3 (1 − t)² t P1 + 3 (1 − t) t² P2 + t³ P3 and its derivative.

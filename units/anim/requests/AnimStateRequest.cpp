@@ -97,6 +97,11 @@ TunitBalise* TAnimStateRequestShootEnnemy::UpdateCible() {
 
 TPlancher* TAnimStateRequestShootEnnemy::GetLastPlancher() const { return RequestHeldFloor(FLastPlancher); }
 
+void TAnimStateRequestShootEnnemy::RestoreLastPlace(const TD3DVector& position, TPlancher* floor) {
+    FLastPosition = position;
+    FLastPlancher->SetObject(floor);
+}
+
 // ---- use ----
 
 TAnimStateRequestUtilise* TAnimStateRequestUtilise::Create(TunitBalise* unit, TunitBalise* other) {

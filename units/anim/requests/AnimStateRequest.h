@@ -83,6 +83,8 @@ public:
     TunitBalise* GetCible() const;
     const TD3DVector& GetLastPosition() const { return FLastPosition; }
     TPlancher* GetLastPlancher() const;
+    // A load gives back where the target stood last (the target itself may be gone).
+    void RestoreLastPlace(const TD3DVector& position, TPlancher* floor);
 
 private:
     TunitBalise* FShooter = nullptr;

@@ -197,6 +197,13 @@ void TAnimStateRequestor::AddRequest(TAnimStateRequest* request) {
     if (FRequests.size() == 1) WakeMachines();
 }
 
+void TAnimStateRequestor::RestoreRequests(const std::vector<TAnimStateRequest*>& requests) {
+    if (requests.empty()) return;
+    std::vector<TAnimStateRequest*> former = std::move(FRequests);
+    FRequests = requests;
+    for (TAnimStateRequest* r : former) XalFree(r);
+}
+
 void TAnimStateRequestor::WakeMachines() {
     ForEachOf(FMachines, [](TAnimStateMachine* m) {
         if (m->IsRunning())

@@ -71,6 +71,9 @@ public:
     void AddRequest(TAnimStateRequest* request);
     void ReplaceLastRequest();
     const std::vector<TAnimStateRequest*>& GetRequests() const { return FRequests; }
+    // A load gives the queue back as the saved unit had it (the requests are the queue's now);
+    // no machine is woken, as none was in the saved match. Nothing changes for an empty list.
+    void RestoreRequests(const std::vector<TAnimStateRequest*>& requests);
 
     // ---- what the unit is asked (forwarded to the peers for a local unit) ----
     void RequestFollowFormation();
