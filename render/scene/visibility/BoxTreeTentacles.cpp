@@ -5,6 +5,7 @@
 #include "platform/Random.h"
 #include "render/scene/RenderSceneContext.h"
 #include "render/scene/visibility/BoundingVolume.h"
+#include "render/scene/visibility/CameraBoundingBoxTesteur.h"
 
 XAL_IMPLEMENT_CLASS(TBoxTreePointTracker)
 XAL_MARK_INTERNAL(TBoxTreePointTracker)
@@ -79,6 +80,7 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::AfterConstruction() {
     FFinalizeCallback = XalNew<TBoxTreeCallbackNode>(static_cast<IIFinalize*>(this));
     FTreeLink = XalNew<TXalListNode>(static_cast<TSuperXalObject*>(this));
     FCreationTime = VisibilityNow();
+    ReadViewSphere();
     if (FStartNode) JoinHead(FStartNode->FindHead());
     State().BoxTreeBounderCounter->Increment();
 }
@@ -105,6 +107,7 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::JoinHead(TBoxTreeHead* he
 void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::DropTentacles() {
     for (TVirtualVisibleBoxTreeTentacle* t : FTentacles) XalFree(t);
     FTentacles.clear();
+    FOutMarked = false;
 }
 
 void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::SetStartNode(TBoxTreeNode* node) {
@@ -131,6 +134,8 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::ForgetTree() {
 void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::SetMatrix(const TD3DMatrix& matrix) {
     inherited::SetMatrix(matrix);
     if (FVolume) FVolume->SetMatrix(matrix);
+    ReadViewSphere();
+    FTestedViewStamp = 0;
     if (!FStartNode) {
         // No tree to be seen in.
         UpdateVisibilityFlags(false, true);
@@ -151,9 +156,40 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::SetListener(IIXalSetInVie
 }
 
 void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::Unquiet() {
-    // Only a proxy with one tentacle is ever quiet.
-    if (FTentacles.size() != 1) return;
-    if (auto* list = dynamic_cast<TVisibleClientList*>(FTentacles[0]->GetOwner())) list->Unquiet(FTentacles[0]);
+    // A proxy with one tentacle may be quiet in its leaf; one with several only when marked
+    // out of view in them.
+    if (FTentacles.size() == 1) {
+        if (auto* list = dynamic_cast<TVisibleClientList*>(FTentacles[0]->GetOwner())) list->Unquiet(FTentacles[0]);
+        return;
+    }
+    if (!FOutMarked) return;
+    FOutMarked = false;
+    for (TVirtualVisibleBoxTreeTentacle* t : FTentacles)
+        if (auto* list = dynamic_cast<TVisibleClientList*>(t->GetOwner())) list->Unquiet(t);
+}
+
+void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::MarkOutside() {
+    // Out of view, its listener told so, no leaf wholly in view: a leaf across the view's edge
+    // that tells a tentacle the same again would only have it combined and retested, turned
+    // down by its sphere while that stays beyond a side of the view. Any other leaf's change
+    // still reaches it and combines it in full.
+    const bool out = !FVisible && FPartial && (!FListener || FToldInView == 0) && !FNoPreciseTest && FCamera &&
+                     FHasViewSphere;
+    if (!out) {
+        Unquiet();
+        return;
+    }
+    for (TVirtualVisibleBoxTreeTentacle* t : FTentacles) {
+        auto* list = dynamic_cast<TVisibleClientList*>(t->GetOwner());
+        TBoxTreeNode* node = t->GetNode();
+        if (!list) continue;
+        if (t->IsPartiallyVisible() && node && node->GetContainer()->GetQuietCamera() == FCamera) {
+            list->MarkOutside(t, FViewCentre, FViewRadius);
+            FOutMarked = true;
+        } else if (FOutMarked) {
+            list->Unquiet(t);
+        }
+    }
 }
 
 void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::CountSkippedTests(int64_t n) {
@@ -175,6 +211,7 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::Redeploy() {
         FVolume = FPendingVolume;
         FPendingVolume = nullptr;
         FVolume->SetMatrix(FMatrix);
+        ReadViewSphere();
     }
     Deploy();
     RecomputeFromTentacles();
@@ -183,6 +220,8 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::Redeploy() {
 void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::Deploy() {
     if (!FStartNode || !FVolume) return;
     Unquiet();
+    // Its volume may have moved or changed: its last test no longer answers for it.
+    FTestedViewStamp = 0;
     bool intersects = false, sticksOut = true;
     TBoxTreeNode* n = FStartNode;
     for (;;) {
@@ -260,7 +299,7 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::RecomputeFromTentacles() 
         TellListener();
         return;
     }
-    Unquiet();
+    if (FTentacles.size() == 1) Unquiet();
     bool anyVisible = false, anyPartial = false, inside = false;
     for (const TVirtualVisibleBoxTreeTentacle* t : FTentacles) {
         anyVisible |= t->IsVisible();
@@ -271,15 +310,42 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::RecomputeFromTentacles() 
     TVirtualVisible::SetVisibilityState(FCamera, anyVisible, 0, anyPartial, true);
     if ((IsPartiallyVisible() || (!FVisible && !FPartial)) && !inside && (!old || TestDue())) PreciseTest(0);
     TellListener();
+    if (FTentacles.size() > 1) {
+        if (inside) Unquiet();
+        else MarkOutside();
+    }
 }
 
 void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::PreciseTest(float margin) {
     (void)margin;  // the volume's own test runs with none
-    if (!NoPreciseTest && FCamera && FVolume) {
-        bool visible = FVisible, partial = FPartial;
-        FVolume->TestVisibility(FCamera, visible, partial);
-        UpdateVisibilityFlags(visible, partial);
-        Count(State().FrustumTestCounter);
+    if (!FNoPreciseTest && FCamera && FVolume) {
+        // The same volume under the same view answers as it did: a still camera retests
+        // nothing (a mobile across a leaf's edge is combined from its leaves every turn).
+        TCameraBoundingBoxTesteur* tester = CameraBoxTesterOf(FCamera);
+        const uint64_t stamp = tester ? tester->ViewStamp() : 0;
+        if (stamp != 0 && stamp == FTestedViewStamp) {
+            UpdateVisibilityFlags(FTestedVisible, FTestedPartial);
+        } else {
+            bool visible = FVisible, partial = FPartial;
+            // What the volume's own test starts with, from the copy of its sphere.
+            if (FHasViewSphere && tester && tester->PrepareSides(0) &&
+                tester->SphereBeyondSides(FViewCentre, FViewRadius)) {
+                visible = false;
+                partial = true;
+            } else if (FHasViewSphere && tester && tester->PrepareSides(0) &&
+                       tester->SphereWithinSides(FViewCentre, FViewRadius)) {
+                visible = true;
+                partial = false;
+            } else {
+                FVolume->TestVisibility(FCamera, visible, partial);
+            }
+            UpdateVisibilityFlags(visible, partial);
+            // Only a volume with a view sphere answers whatever flags it is given.
+            FTestedViewStamp = stamp != 0 && FHasViewSphere ? stamp : 0;
+            FTestedVisible = visible;
+            FTestedPartial = partial;
+            Count(State().FrustumTestCounter);
+        }
         if (FVisible) Count(State().FrustumPassCounter);
     }
     // Spread over 0.6 to 1 s so that proxies entering together do not retest together.
