@@ -107,7 +107,6 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::JoinHead(TBoxTreeHead* he
 void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::DropTentacles() {
     for (TVirtualVisibleBoxTreeTentacle* t : FTentacles) XalFree(t);
     FTentacles.clear();
-    FOutMarked = false;
 }
 
 void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::SetStartNode(TBoxTreeNode* node) {
@@ -156,40 +155,9 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::SetListener(IIXalSetInVie
 }
 
 void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::Unquiet() {
-    // A proxy with one tentacle may be quiet in its leaf; one with several only when marked
-    // out of view in them.
-    if (FTentacles.size() == 1) {
-        if (auto* list = dynamic_cast<TVisibleClientList*>(FTentacles[0]->GetOwner())) list->Unquiet(FTentacles[0]);
-        return;
-    }
-    if (!FOutMarked) return;
-    FOutMarked = false;
-    for (TVirtualVisibleBoxTreeTentacle* t : FTentacles)
-        if (auto* list = dynamic_cast<TVisibleClientList*>(t->GetOwner())) list->Unquiet(t);
-}
-
-void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::MarkOutside() {
-    // Out of view, its listener told so, no leaf wholly in view: a leaf across the view's edge
-    // that tells a tentacle the same again would only have it combined and retested, turned
-    // down by its sphere while that stays beyond a side of the view. Any other leaf's change
-    // still reaches it and combines it in full.
-    const bool out = !FVisible && FPartial && (!FListener || FToldInView == 0) && !FNoPreciseTest && FCamera &&
-                     FHasViewSphere;
-    if (!out) {
-        Unquiet();
-        return;
-    }
-    for (TVirtualVisibleBoxTreeTentacle* t : FTentacles) {
-        auto* list = dynamic_cast<TVisibleClientList*>(t->GetOwner());
-        TBoxTreeNode* node = t->GetNode();
-        if (!list) continue;
-        if (t->IsPartiallyVisible() && node && node->GetContainer()->GetQuietCamera() == FCamera) {
-            list->MarkOutside(t, FViewCentre, FViewRadius);
-            FOutMarked = true;
-        } else if (FOutMarked) {
-            list->Unquiet(t);
-        }
-    }
+    // Only a proxy with one tentacle is ever quiet.
+    if (FTentacles.size() != 1) return;
+    if (auto* list = dynamic_cast<TVisibleClientList*>(FTentacles[0]->GetOwner())) list->Unquiet(FTentacles[0]);
 }
 
 void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::CountSkippedTests(int64_t n) {
@@ -299,7 +267,7 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::RecomputeFromTentacles() 
         TellListener();
         return;
     }
-    if (FTentacles.size() == 1) Unquiet();
+    Unquiet();
     bool anyVisible = false, anyPartial = false, inside = false;
     for (const TVirtualVisibleBoxTreeTentacle* t : FTentacles) {
         anyVisible |= t->IsVisible();
@@ -310,10 +278,6 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::RecomputeFromTentacles() 
     TVirtualVisible::SetVisibilityState(FCamera, anyVisible, 0, anyPartial, true);
     if ((IsPartiallyVisible() || (!FVisible && !FPartial)) && !inside && (!old || TestDue())) PreciseTest(0);
     TellListener();
-    if (FTentacles.size() > 1) {
-        if (inside) Unquiet();
-        else MarkOutside();
-    }
 }
 
 void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::PreciseTest(float margin) {
@@ -348,6 +312,10 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::PreciseTest(float margin)
         }
         if (FVisible) Count(State().FrustumPassCounter);
     }
+    NextTestTime();
+}
+
+void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::NextTestTime() {
     // Spread over 0.6 to 1 s so that proxies entering together do not retest together.
     FNextPreciseTestTime = VisibilityNow() + 0.6 + 0.4 * (double(XalVisualRandom(1000000)) / 1000000.0);
 }

@@ -185,6 +185,14 @@ public:
     uint64_t TestedViewStamp(const TSuperCameraNavigator* camera) const {
         return FCamera == camera && !FNoPreciseTest ? FTestedViewStamp : 0;
     }
+    // A leaf passed it by where its telling would have run its own test to the same answer:
+    // the next test's time moves on as that test would have moved it, from the same draw of
+    // the visual stream, so that what the other proxies draw, and when each is seen, stay the
+    // same. Answers that time.
+    double PassTest() {
+        NextTestTime();
+        return FNextPreciseTestTime;
+    }
     // The skipped tests of the clients a leaf passed by.
     static void CountSkippedTests(int64_t n);
     // Without its own test, a proxy takes its leaves' answer.
@@ -200,10 +208,9 @@ private:
     void Unquiet();
     // Copies the volume's view sphere.
     void ReadViewSphere() { FHasViewSphere = FVolume && FVolume->GetViewSphere(FViewCentre, FViewRadius); }
-    // After combining its leaves (several of them): marks them to pass it by while it stays
-    // out of view, or unmarks them.
-    void MarkOutside();
+
     void PreciseTest(float margin);
+    void NextTestTime();
     bool TestDue();
     void JoinHead(TBoxTreeHead* head);
     void DropTentacles();
@@ -233,8 +240,6 @@ private:
     TXalListNode* FTreeLink = nullptr;
     double FCreationTime = 0;
     bool FNoPreciseTest = false;
-    // Some of its several tentacles are marked out of view in their leaves.
-    bool FOutMarked = false;
 };
 
 // The non-pausable clock that visibility reads (0 before the global flags exist).

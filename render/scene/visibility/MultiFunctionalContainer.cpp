@@ -96,17 +96,6 @@ void TVisibleClientList::Unquiet(const TXalListNode* node) {
         }
 }
 
-void TVisibleClientList::MarkOutside(const TXalListNode* node, const TD3DVector& centre, float radius) {
-    for (TClient& c : FClients)
-        if (c.Node == node) {
-            c.QuietUntil = kNotQuiet;
-            c.ViewStamp = 0;
-            c.OutCentre = centre;
-            c.OutRadius = radius;
-            return;
-        }
-}
-
 void TVisibleClientList::UnquietAll() {
     for (TClient& c : FClients) {
         c.QuietUntil = kNotQuiet;
@@ -181,7 +170,8 @@ void TVirtualVisibleMultiFunctionalContainer::SetVisibilityState(TSuperCameraNav
         const double now = VisibilityNow();
         // Only this telling can be passed by for a quiet client (see TClient).
         const bool quietable = visible && partial && precise;
-        auto quiet = [&](size_t k) { return quietable && clients[k].Quiet(now); };
+        // (Only those quiet by time are surely passed by without reading their proxy.)
+        auto quiet = [&](size_t k) { return quietable && now <= clients[k].QuietUntil; };
         int64_t passed = 0;
         // The sides of the view that quiet clients out of view are judged against, made ready
         // at the first such client, and again after any client told in full (a listener told
@@ -196,19 +186,28 @@ void TVirtualVisibleMultiFunctionalContainer::SetVisibilityState(TSuperCameraNav
                 if (const auto* proxy = clients[i - kAhead / 2].Proxy) proxy->PrefetchHot();
             if (i >= kAhead / 4 && !quiet(i - kAhead / 4))
                 if (const auto* proxy = clients[i - kAhead / 4].Proxy) proxy->PrefetchOwned(now);
-            if (quiet(i)) {
+            if (quietable && clients[i].Quiet(now)) {
                 TVisibleClientList::TClient& c = clients[i];
                 if (now <= c.QuietUntil) {
                     ++passed;
                     continue;
                 }
+                // Otherwise its telling would run its own test, to the answer it holds: the
+                // view has not changed since its last one, or it stays out of view by its
+                // sphere. Only the next test's time moves on, as the test would have moved it.
+                bool same = false;
                 if (c.ViewStamp != 0 && tester) {
                     if (stamp == 0) stamp = tester->ViewStamp();
-                    if (c.ViewStamp == stamp) continue;
+                    same = c.ViewStamp == stamp;
                 }
-                if (c.OutRadius >= 0) {
+                if (!same && c.OutRadius >= 0) {
                     if (!sidesReady) sidesReady = tester && tester->PrepareSides(0);
-                    if (sidesReady && tester->SphereBeyondSides(c.OutCentre, c.OutRadius)) continue;
+                    same = sidesReady && tester->SphereBeyondSides(c.OutCentre, c.OutRadius);
+                }
+                if (same && c.Proxy) {
+                    const double next = c.Proxy->PassTest();
+                    if (c.OutRadius < 0) c.QuietUntil = next;
+                    continue;
                 }
             }
             TXalListNode* n = clients[i].Node;

@@ -72,8 +72,6 @@ public:
     std::vector<TClient>& ClientsFromTail() { return FClients; }
     // The node's client must be told again in full.
     void Unquiet(const TXalListNode* node);
-    // A proxy on several leaves found out of view, this client's flags standing: see OutRadius.
-    void MarkOutside(const TXalListNode* node, const TD3DVector& centre, float radius);
     // Every client told in full again.
     void UnquietAll();
 
