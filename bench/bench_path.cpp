@@ -90,6 +90,23 @@ TPathBenchMap MakePathBenchMap(const std::string& name, int size, double seaShar
     return m;
 }
 
+// Short searches, as most of a match's orders ask: start and goal at most `reach` cells apart
+// on each axis of an open map, so that the fixed cost of a search weighs beside its few
+// expansions.
+TPathBenchMap MakePathBenchShort(const std::string& name, int size, bool diagonals, int pairs, int reach,
+                                 unsigned seed) {
+    TPathBenchMap m = MakePathBenchMap(name, size, 0.0, diagonals, 0, seed);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> pick(reach, size - 1 - reach), off(-reach, reach);
+    while (int(m.Pairs.size()) < pairs) {
+        const int x = pick(rng), y = pick(rng);
+        const int dx = off(rng);
+        const int dy = off(rng);
+        if (dx || dy) m.Pairs.push_back({y * size + x, (y + dy) * size + x + dx});
+    }
+    return m;
+}
+
 // A maze of corridors one cell wide (cells at odd coordinates, walls of sea between), carved
 // depth first: every route winds, and a diagonal step never slips through a wall's corner.
 TPathBenchMap MakePathBenchMaze(const std::string& name, int size, int pairs, unsigned seed) {
@@ -157,6 +174,8 @@ const std::vector<TPathBenchMap>& PathBenchMaps() {
         floors.FloorCells = true;
         floors.Cell = 100;
         v.push_back(std::move(floors));
+        v.push_back(MakePathBenchShort("short open 256 soldiers", 256, true, 400, 6, 8));
+        v.push_back(MakePathBenchShort("short open 1024 vehicles", 1024, false, 400, 6, 9));
         return v;
     }();
     return maps;
@@ -497,6 +516,7 @@ void PathPairedRounds(const std::string& only) {
     std::printf("%-26s %8s %12s %12s %20s %20s  %s\n", "map", "searches", "ours/s", "reference/s", "cold ratio",
                 "warm ratio", "checks");
     const int maps = int(PathBenchMaps().size());
+    std::vector<std::string> goals;
     for (int i = 0; i < maps; ++i) {
         if (PathBenchMaps()[size_t(i)].Name.find(only) == std::string::npos) continue;
         TPathBenchCells& cells = PathBenchCellsFor(size_t(i));
@@ -547,7 +567,21 @@ void PathPairedRounds(const std::string& only) {
                     n / warm.Median("reference"), RatioText(cold, "ours", "reference").c_str(),
                     RatioText(warm, "ours", "reference").c_str(), checks.c_str());
         std::fflush(stdout);
+        if (m.Name.rfind("short", 0) == 0)
+            for (const auto& [kind, t] : {std::pair<const char*, const TPairedTimes*>{"cold", &cold}, {"warm", &warm}}) {
+                const double r = MedianOf(t->Ratios("ours", "reference"));
+                char line[200];
+                std::snprintf(line, sizeof line, "%s, %s: ours <= plain A* | %.2f us | %.2f us | %.2f | %s",
+                              m.Name.c_str(), kind, t->Median("ours") / n * (kind[0] == 'c' ? repeat + 1 : 1) * 1e6,
+                              t->Median("reference") / n * (kind[0] == 'c' ? repeat + 1 : 1) * 1e6, r,
+                              r <= 1.0 ? "met" : "missed");
+                goals.emplace_back(line);
+            }
     }
+    if (goals.empty()) return;
+    std::printf("\ngoal (per search) | ours | plain A* | ours/plain | met\n");
+    for (const std::string& g : goals) std::printf("%s\n", g.c_str());
+    std::fflush(stdout);
 }
 
 // ---- memory: per cell, and over a long match ----

@@ -264,6 +264,8 @@ void TAStar::StartSearch(TPathControlerCase* start, TPathControlerCase* goal) {
     s->TargetX = goal->GetCentreX();
     s->TargetY = goal->GetCentreY();
     s->Estimate = EstimateFor(start, goal, Evaluator);
+    s->EstimateEvaluator = Evaluator;
+    s->EstimateDiagonal = Evaluator && Evaluator->AllowsDiagonal();
     s->Open->Clear();
     // A dying start opens nothing: the first step finds the queue empty and fails.
     if (s->Start != TAStarNode::kNone) {
@@ -603,7 +605,8 @@ int TAStar::RunSlice(int32_t budget, int32_t& expansions, TPathControlerWayPath*
         ++s->Slice;
         FSliceUnit = GetUnit();
         FPlainKnown = Evaluator->PlainAnswers(FPlainCost, FPlainPassable);
-        for (int p = 0; p < 256; ++p) FPlainBlocked[p] = FPlainKnown && p < 32 && !FPlainPassable[p];
+        // The bytes past the topology bits stay 0 from the start.
+        for (int p = 0; p < 32; ++p) FPlainBlocked[p] = FPlainKnown && !FPlainPassable[p];
         // Cells made since the last slice have numbers past the table.
         s->Nodes.Reserve(FCells->Size());
         FNeighbourKeys.Reserve(FCells->Size());
@@ -612,7 +615,12 @@ int TAStar::RunSlice(int32_t budget, int32_t& expansions, TPathControlerWayPath*
             FNeighbourKeys.Reset();
             FKeysEpoch = epoch;
         }
-        if (ends) s->Estimate = EstimateFor(FCells->CellAt(s->Start), FCells->CellAt(s->Goal), Evaluator);
+        // The start chose it for the evaluator it was given; a later slice may run with another.
+        if (ends && (Evaluator != s->EstimateEvaluator || Evaluator->AllowsDiagonal() != s->EstimateDiagonal)) {
+            s->Estimate = EstimateFor(FCells->CellAt(s->Start), FCells->CellAt(s->Goal), Evaluator);
+            s->EstimateEvaluator = Evaluator;
+            s->EstimateDiagonal = Evaluator->AllowsDiagonal();
+        }
         int r = Step(budget, expansions);
         if (r == TPRStar::kFound) {
             path = BuildPath();

@@ -214,8 +214,10 @@ public:
     float TargetX = 0, TargetY = 0;
     // Expansions of the slices that ran out of budget.
     int32_t Expansions = 0;
-    // The estimate in use (TAStar::EstimateFor).
+    // The estimate in use (TAStar::EstimateFor), and the evaluator it was chosen for.
     uint8_t Estimate = 0;
+    const TPathControlerCaseEvaluator* EstimateEvaluator = nullptr;
+    bool EstimateDiagonal = false;
     // Numbers the slices (and starts) of this state, for the nodes' evaluations.
     uint32_t Slice = 0;
     // The cells' generation when the search started: while it holds, no cell has died since,

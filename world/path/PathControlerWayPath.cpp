@@ -25,7 +25,7 @@ TPathControlerWayPath::TPathControlerWayPath() {
     FCells = XalNew<TNewList>(100);
     FWatch = XalNew<TKillableListForWayPath>();
     FWatch->Path = this;
-    FOwned = XalNew<TKillableList>();
+    // FOwned waits for a first owned cell: most paths own none, and every search makes one.
 }
 
 void TPathControlerWayPath::ReleaseResources() {
@@ -34,6 +34,7 @@ void TPathControlerWayPath::ReleaseResources() {
         FWatch->Clear();
         XalFreeAndNil(FWatch);
     }
+    if (FOwned && FOwned->Count() == 0) XalFreeAndNil(FOwned);
     if (FOwned) {
         TNewList* owned = FOwned->ToNewList();
         FOwned->Clear();
@@ -77,10 +78,12 @@ void TPathControlerWayPath::Delete(int i) {
 }
 
 void TPathControlerWayPath::Own(TPathControlerCase* cell) {
-    if (cell) FOwned->AddUnique(cell);
+    if (!cell) return;
+    if (!FOwned) FOwned = XalNew<TKillableList>();
+    FOwned->AddUnique(cell);
 }
 
-bool TPathControlerWayPath::IsOwned(TPathControlerCase* cell) const { return FOwned->Contains(cell); }
+bool TPathControlerWayPath::IsOwned(TPathControlerCase* cell) const { return FOwned && FOwned->Contains(cell); }
 
 void TPathControlerWayPath::OnCellKilled(TPathControlerCase* cell) {
     const int at = IndexOf(cell);
@@ -158,7 +161,7 @@ void TPathControlerWayPath::ReplaceCell(int i, TPathControlerCase* cell) {
     if (cell->IsXalAlive() && !cell->IsDying()) FWatch->AddUnique(cell);
     if (IndexOf(old) < 0) {
         if (FWatch->Contains(old)) FWatch->Remove(old);
-        if (FOwned->Contains(old)) {
+        if (FOwned && FOwned->Contains(old)) {
             FOwned->Remove(old);
             old->Kill();
         }

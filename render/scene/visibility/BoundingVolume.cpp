@@ -113,10 +113,18 @@ void TOrientedBoundingBox::TestVisibility(TSuperCameraNavigator* camera, bool& v
     if (!tester) return;
     // Most boxes tested lie in leaves across the edge of the view, and most of those are well
     // off it: a sphere round the corners rejects them at a fraction of the corners' projection.
-    if (tester->SphereSurelyOutside(FViewCentre, FViewRadius, 0)) {
-        visible = false;
-        partial = true;
-        return;
+    if (tester->PrepareSides(0)) {
+        if (tester->SphereBeyondSides(FViewCentre, FViewRadius)) {
+            visible = false;
+            partial = true;
+            return;
+        }
+        // And those well inside it, each time its own test comes due, need no projection either.
+        if (tester->SphereWithinSides(FViewCentre, FViewRadius)) {
+            visible = true;
+            partial = false;
+            return;
+        }
     }
     tester->TestOrientedBox(*this, 0, visible, partial);
 }

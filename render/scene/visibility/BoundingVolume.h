@@ -22,6 +22,12 @@ public:
     virtual void TestVisibility(TSuperCameraNavigator* camera, bool& visible, bool& partial) {
         (void)camera, (void)visible, (void)partial;
     }
+    // The sphere whose lying wholly beyond a side of the view makes TestVisibility answer
+    // out of view (not visible, partial) without more; false when the volume has none.
+    virtual bool GetViewSphere(TD3DVector& centre, float& radius) const {
+        (void)centre, (void)radius;
+        return false;
+    }
     virtual void SetMatrix(const TD3DMatrix& matrix) { FMatrix = matrix; }
     const TD3DMatrix& GetMatrix() const { return FMatrix; }
     // Starts fetching what a visibility test reads: the object's head and the fields that
@@ -70,6 +76,11 @@ public:
     void TestAgainstBox(const TD3DVector& minimum, const TD3DVector& maximum, bool& intersects,
                         bool& sticksOut) override;
     void TestVisibility(TSuperCameraNavigator* camera, bool& visible, bool& partial) override;
+    bool GetViewSphere(TD3DVector& centre, float& radius) const override {
+        centre = FViewCentre;
+        radius = FViewRadius;
+        return true;
+    }
 
     TD3DVector GetCorner(int i, int j, int k) const;
     TD3DVector GetCenter() const;

@@ -5,6 +5,7 @@
 #include "platform/Random.h"
 #include "render/scene/RenderSceneContext.h"
 #include "render/scene/visibility/BoundingVolume.h"
+#include "render/scene/visibility/CameraBoundingBoxTesteur.h"
 
 XAL_IMPLEMENT_CLASS(TBoxTreePointTracker)
 XAL_MARK_INTERNAL(TBoxTreePointTracker)
@@ -79,6 +80,7 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::AfterConstruction() {
     FFinalizeCallback = XalNew<TBoxTreeCallbackNode>(static_cast<IIFinalize*>(this));
     FTreeLink = XalNew<TXalListNode>(static_cast<TSuperXalObject*>(this));
     FCreationTime = VisibilityNow();
+    ReadViewSphere();
     if (FStartNode) JoinHead(FStartNode->FindHead());
     State().BoxTreeBounderCounter->Increment();
 }
@@ -131,6 +133,8 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::ForgetTree() {
 void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::SetMatrix(const TD3DMatrix& matrix) {
     inherited::SetMatrix(matrix);
     if (FVolume) FVolume->SetMatrix(matrix);
+    ReadViewSphere();
+    FTestedViewStamp = 0;
     if (!FStartNode) {
         // No tree to be seen in.
         UpdateVisibilityFlags(false, true);
@@ -175,6 +179,7 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::Redeploy() {
         FVolume = FPendingVolume;
         FPendingVolume = nullptr;
         FVolume->SetMatrix(FMatrix);
+        ReadViewSphere();
     }
     Deploy();
     RecomputeFromTentacles();
@@ -183,6 +188,8 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::Redeploy() {
 void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::Deploy() {
     if (!FStartNode || !FVolume) return;
     Unquiet();
+    // Its volume may have moved or changed: its last test no longer answers for it.
+    FTestedViewStamp = 0;
     bool intersects = false, sticksOut = true;
     TBoxTreeNode* n = FStartNode;
     for (;;) {
@@ -275,13 +282,40 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::RecomputeFromTentacles() 
 
 void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::PreciseTest(float margin) {
     (void)margin;  // the volume's own test runs with none
-    if (!NoPreciseTest && FCamera && FVolume) {
-        bool visible = FVisible, partial = FPartial;
-        FVolume->TestVisibility(FCamera, visible, partial);
-        UpdateVisibilityFlags(visible, partial);
-        Count(State().FrustumTestCounter);
+    if (!FNoPreciseTest && FCamera && FVolume) {
+        // The same volume under the same view answers as it did: a still camera retests
+        // nothing (a mobile across a leaf's edge is combined from its leaves every turn).
+        TCameraBoundingBoxTesteur* tester = CameraBoxTesterOf(FCamera);
+        const uint64_t stamp = tester ? tester->ViewStamp() : 0;
+        if (stamp != 0 && stamp == FTestedViewStamp) {
+            UpdateVisibilityFlags(FTestedVisible, FTestedPartial);
+        } else {
+            bool visible = FVisible, partial = FPartial;
+            // What the volume's own test starts with, from the copy of its sphere.
+            if (FHasViewSphere && tester && tester->PrepareSides(0) &&
+                tester->SphereBeyondSides(FViewCentre, FViewRadius)) {
+                visible = false;
+                partial = true;
+            } else if (FHasViewSphere && tester && tester->PrepareSides(0) &&
+                       tester->SphereWithinSides(FViewCentre, FViewRadius)) {
+                visible = true;
+                partial = false;
+            } else {
+                FVolume->TestVisibility(FCamera, visible, partial);
+            }
+            UpdateVisibilityFlags(visible, partial);
+            // Only a volume with a view sphere answers whatever flags it is given.
+            FTestedViewStamp = stamp != 0 && FHasViewSphere ? stamp : 0;
+            FTestedVisible = visible;
+            FTestedPartial = partial;
+            Count(State().FrustumTestCounter);
+        }
         if (FVisible) Count(State().FrustumPassCounter);
     }
+    NextTestTime();
+}
+
+void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::NextTestTime() {
     // Spread over 0.6 to 1 s so that proxies entering together do not retest together.
     FNextPreciseTestTime = VisibilityNow() + 0.6 + 0.4 * (double(XalVisualRandom(1000000)) / 1000000.0);
 }

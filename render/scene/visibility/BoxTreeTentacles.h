@@ -128,7 +128,11 @@ public:
     void SetStartNodeOnly(TBoxTreeNode* node) { FStartNode = node; }
     // Told by the head when the tree goes: everything pointing into it is dropped.
     void ForgetTree();
-    void SetCamera(TSuperCameraNavigator* camera) { FCamera = camera; }
+    void SetCamera(TSuperCameraNavigator* camera) {
+        FCamera = camera;
+        FTestedViewStamp = 0;
+        Unquiet();
+    }
     void SetFunctionalBounder(TXalTypeFunctionalBounder* bounder) { FBounder = bounder; }
 
     TBoxTreeNode* GetStartNode() const { return FStartNode; }
@@ -163,14 +167,50 @@ public:
                            FNextPreciseTestTime != 0;
         return still ? FNextPreciseTestTime : TVisibleClientList::kNotQuiet;
     }
+    // Just after its leaf told it (visible, partial) through that tentacle and its own test
+    // turned it down: whether telling it the same again would change nothing while the sphere
+    // its test starts with lies beyond a side of the view (its one tentacle and itself hold
+    // those flags, its listener heard it out of view, it tests with that camera); the sphere.
+    bool QuietOutside(const TVirtualVisibleBoxTreeTentacle* tentacle, const TSuperCameraNavigator* camera,
+                      TD3DVector& centre, float& radius) const {
+        if (FTentacles.size() != 1 || !tentacle->IsPartiallyVisible() || tentacle->Changed() || FVisible ||
+            !FPartial || (FListener && FToldInView != 0) || FNoPreciseTest || FCamera != camera || !FHasViewSphere)
+            return false;
+        centre = FViewCentre;
+        radius = FViewRadius;
+        return true;
+    }
+    // The view stamp its last own test ran under with that camera; 0 when it has moved,
+    // changed volume or camera since, or tests with another camera.
+    uint64_t TestedViewStamp(const TSuperCameraNavigator* camera) const {
+        return FCamera == camera && !FNoPreciseTest ? FTestedViewStamp : 0;
+    }
+    // A leaf passed it by where its telling would have run its own test to the same answer:
+    // the next test's time moves on as that test would have moved it, from the same draw of
+    // the visual stream, so that what the other proxies draw, and when each is seen, stay the
+    // same. Answers that time.
+    double PassTest() {
+        NextTestTime();
+        return FNextPreciseTestTime;
+    }
     // The skipped tests of the clients a leaf passed by.
     static void CountSkippedTests(int64_t n);
-    bool NoPreciseTest = false;
+    // Without its own test, a proxy takes its leaves' answer.
+    void SetNoPreciseTest(bool on) {
+        FNoPreciseTest = on;
+        FTestedViewStamp = 0;
+        Unquiet();
+    }
+    bool GetNoPreciseTest() const { return FNoPreciseTest; }
 
 private:
     // Anything but its leaf's telling changes the proxy: its leaf tells it in full again.
     void Unquiet();
+    // Copies the volume's view sphere.
+    void ReadViewSphere() { FHasViewSphere = FVolume && FVolume->GetViewSphere(FViewCentre, FViewRadius); }
+
     void PreciseTest(float margin);
+    void NextTestTime();
     bool TestDue();
     void JoinHead(TBoxTreeHead* head);
     void DropTentacles();
@@ -178,6 +218,15 @@ private:
     // What a leaf's telling reads comes first, together (the tentacle count leads the list);
     // the in-place tentacles and what only a move or a release reads follow.
     double FNextPreciseTestTime = 0;
+    // The volume's view sphere (GetViewSphere), kept here when it has one: a test that the
+    // sphere decides reads no more of the volume, which lies elsewhere.
+    TD3DVector FViewCentre{};
+    float FViewRadius = 0;
+    bool FHasViewSphere = false;
+    bool FTestedVisible = false, FTestedPartial = true;
+    // The view stamp of its last own test, whose answer the two flags above keep (0: none that
+    // stands).
+    uint64_t FTestedViewStamp = 0;
     TBoxTreeHead* FHead = nullptr;
     TBoundingVolume* FVolume = nullptr;
     TSuperCameraNavigator* FCamera = nullptr;
@@ -190,6 +239,7 @@ private:
     // Its place in the head's list of proxies.
     TXalListNode* FTreeLink = nullptr;
     double FCreationTime = 0;
+    bool FNoPreciseTest = false;
 };
 
 // The non-pausable clock that visibility reads (0 before the global flags exist).

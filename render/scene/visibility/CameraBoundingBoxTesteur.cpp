@@ -73,7 +73,26 @@ void TCameraBoundingBoxTesteur::TestOrientedBox(const TOrientedBoundingBox& box,
     JudgeCorners(FWindowMin, FWindowMax, margin, visible, partial);
 }
 
+uint64_t TCameraBoundingBoxTesteur::ViewStamp() {
+    const TD3DMatrix& m = FCamera ? FCamera->GetCombinedMatrix() : FStampMatrix;
+    if (FStamp == 0 || std::memcmp(&m, &FStampMatrix, sizeof m) != 0 || FFront != FStampFront || FBack != FStampBack ||
+        FWindowMin.x != FStampWindowMin.x || FWindowMin.y != FStampWindowMin.y || FWindowMax.x != FStampWindowMax.x ||
+        FWindowMax.y != FStampWindowMax.y) {
+        FStampMatrix = m;
+        FStampFront = FFront;
+        FStampBack = FBack;
+        FStampWindowMin = FWindowMin;
+        FStampWindowMax = FWindowMax;
+        ++FStamp;
+    }
+    return FStamp;
+}
+
 bool TCameraBoundingBoxTesteur::SphereSurelyOutside(const TD3DVector& centre, float radius, float margin) {
+    return PrepareSides(margin) && SphereBeyondSides(centre, radius);
+}
+
+bool TCameraBoundingBoxTesteur::PrepareSides(float margin) {
     // Behind a front plane at or before the eye, w no longer keeps its sign.
     if (!FCamera || !(FFront > 0)) return false;
     const TD3DMatrix& m = FCamera->GetCombinedMatrix();
@@ -105,8 +124,13 @@ bool TCameraBoundingBoxTesteur::SphereSurelyOutside(const TD3DVector& centre, fl
         side(0, -1, top, 0, FSides[2]);     // top·w - y >= 0
         side(0, 1, -bottom, 0, FSides[3]);  // y - bottom·w >= 0
         side(0, 0, -1, FBack, FSides[4]);   // back - w >= 0
+        side(0, 0, 1, -FFront, FFrontSide);  // w - front >= 0
         FSidesValid = true;
     }
+    return true;
+}
+
+bool TCameraBoundingBoxTesteur::SphereBeyondSides(const TD3DVector& centre, float radius) const {
     // The corners are projected in single precision: keep well clear of the side, by far more
     // than their rounding, so that only what the exact test surely rejects is rejected here.
     const float reach = std::fabs(centre.x) + std::fabs(centre.y) + std::fabs(centre.z) + radius;
@@ -116,6 +140,19 @@ bool TCameraBoundingBoxTesteur::SphereSurelyOutside(const TD3DVector& centre, fl
         if (d + radius * s.Length < -slack) return true;
     }
     return false;
+}
+
+bool TCameraBoundingBoxTesteur::SphereWithinSides(const TD3DVector& centre, float radius) const {
+    // The same slack as above, the other way: every corner projects strictly inside.
+    const float reach = std::fabs(centre.x) + std::fabs(centre.y) + std::fabs(centre.z) + radius;
+    auto within = [&](const TSide& s) {
+        const float d = s.Normal.x * centre.x + s.Normal.y * centre.y + s.Normal.z * centre.z + s.Offset;
+        const float slack = 1e-4f * (s.Length * reach + s.Scale) + 1e-6f;
+        return d - radius * s.Length > slack;
+    };
+    for (const TSide& s : FSides)
+        if (!within(s)) return false;
+    return within(FFrontSide);
 }
 
 void TCameraBoundingBoxTesteur::TransformUnitCube(const float (&rows)[4][4]) {

@@ -38,6 +38,22 @@ public:
     // or beyond the back plane: then the tests above find anything inside it not visible. False
     // says nothing. Leaves what the last test produced as it was.
     bool SphereSurelyOutside(const TD3DVector& centre, float radius, float margin);
+    // The same in two steps, for many spheres under one camera: the sides for the margin (false
+    // when no sphere can be judged so), then each sphere against them. The sides stand until
+    // the camera, its window or the margin asked changes.
+    bool PrepareSides(float margin);
+    bool SphereBeyondSides(const TD3DVector& centre, float radius) const;
+    // True only when the sphere lies wholly within every side of the window, in front of the
+    // front plane and before the back one, each by far more than the corners' rounding: then the
+    // tests above find a box inside it wholly in view (visible, not partial). Meant for sides
+    // prepared without margin (a margin widens the sides but not the window judged against).
+    bool SphereWithinSides(const TD3DVector& centre, float radius) const;
+
+    // A number that stays the same while everything a test reads of the camera does (its
+    // matrix, clipping distances and window), and moves on whenever any of it changes: a box
+    // that has not moved since a test under the same number would be answered the same. Never
+    // 0, which callers keep for "none".
+    uint64_t ViewStamp();
 
     TSuperCameraNavigator* GetCamera() const { return FCamera; }
     float GetFront() const { return FFront; }
@@ -80,10 +96,17 @@ private:
     };
     static constexpr int kSides = 5;
     TSide FSides[kSides];
+    // w - front >= 0: in front of the front plane.
+    TSide FFrontSide;
     TD3DMatrix FSidesMatrix{};
     TScreenPoint FSidesWindowMin{-1, -1}, FSidesWindowMax{-1, -1};
     float FSidesMargin = -1, FSidesBack = -1;
     bool FSidesValid = false;
+    // What ViewStamp last saw.
+    uint64_t FStamp = 0;
+    TD3DMatrix FStampMatrix{};
+    TScreenPoint FStampWindowMin{-1, -1}, FStampWindowMax{-1, -1};
+    float FStampFront = -1, FStampBack = -1;
 };
 
 // The box tester of a camera; nil for a nil camera.

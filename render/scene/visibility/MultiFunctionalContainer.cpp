@@ -4,6 +4,7 @@
 
 #include "render/scene/RenderSceneContext.h"
 #include "render/scene/visibility/BoxTreeTentacles.h"
+#include "render/scene/visibility/CameraBoundingBoxTesteur.h"
 
 XAL_IMPLEMENT_CLASS(TXalTypeFunctionalBounder)
 XAL_MARK_INTERNAL(TXalTypeFunctionalBounder)
@@ -89,8 +90,18 @@ void TVisibleClientList::Unquiet(const TXalListNode* node) {
     for (TClient& c : FClients)
         if (c.Node == node) {
             c.QuietUntil = kNotQuiet;
+            c.OutRadius = -1;
+            c.ViewStamp = 0;
             return;
         }
+}
+
+void TVisibleClientList::UnquietAll() {
+    for (TClient& c : FClients) {
+        c.QuietUntil = kNotQuiet;
+        c.OutRadius = -1;
+        c.ViewStamp = 0;
+    }
 }
 
 void TVisibleClientList::Remove(TXalListNode* node) {
@@ -142,6 +153,12 @@ void TVirtualVisibleMultiFunctionalContainer::SetVisibilityState(TSuperCameraNav
                                                                  float margin, bool partial, bool precise) {
     UpdateVisibilityFlags(visible, partial);
     if (!FChanged && !(IsPartiallyVisible() && precise)) return;
+    if (camera != FQuietCamera) {
+        for (int k = 0; k < TMultiFunctionalContainer::KindCount; ++k)
+            if (TXalList* list = FContainer->PeekList(TMultiFunctionalContainer::TKind(k)))
+                static_cast<TVisibleClientList*>(list)->UnquietAll();
+        FQuietCamera = camera;
+    }
     for (int k = 0; k < TMultiFunctionalContainer::KindCount; ++k) {
         TXalList* list = FContainer->PeekList(TMultiFunctionalContainer::TKind(k));
         if (!list) continue;
@@ -153,8 +170,15 @@ void TVirtualVisibleMultiFunctionalContainer::SetVisibilityState(TSuperCameraNav
         const double now = VisibilityNow();
         // Only this telling can be passed by for a quiet client (see TClient).
         const bool quietable = visible && partial && precise;
+        // (Only those quiet by time are surely passed by without reading their proxy.)
         auto quiet = [&](size_t k) { return quietable && now <= clients[k].QuietUntil; };
         int64_t passed = 0;
+        // The sides of the view that quiet clients out of view are judged against, made ready
+        // at the first such client, and again after any client told in full (a listener told
+        // could move the camera).
+        TCameraBoundingBoxTesteur* tester = quietable ? CameraBoxTesterOf(camera) : nullptr;
+        bool sidesReady = false;
+        uint64_t stamp = 0;
         for (size_t i = clients.size(); i > 0;) {
             --i;
             if (i >= kAhead && !quiet(i - kAhead)) __builtin_prefetch(clients[i - kAhead].Node);
@@ -162,23 +186,59 @@ void TVirtualVisibleMultiFunctionalContainer::SetVisibilityState(TSuperCameraNav
                 if (const auto* proxy = clients[i - kAhead / 2].Proxy) proxy->PrefetchHot();
             if (i >= kAhead / 4 && !quiet(i - kAhead / 4))
                 if (const auto* proxy = clients[i - kAhead / 4].Proxy) proxy->PrefetchOwned(now);
-            if (quiet(i)) {
-                ++passed;
-                continue;
+            if (quietable && clients[i].Quiet(now)) {
+                TVisibleClientList::TClient& c = clients[i];
+                if (now <= c.QuietUntil) {
+                    ++passed;
+                    continue;
+                }
+                // Otherwise its telling would run its own test, to the answer it holds: the
+                // view has not changed since its last one, or it stays out of view by its
+                // sphere. Only the next test's time moves on, as the test would have moved it.
+                bool same = false;
+                if (c.ViewStamp != 0 && tester) {
+                    if (stamp == 0) stamp = tester->ViewStamp();
+                    same = c.ViewStamp == stamp;
+                }
+                if (!same && c.OutRadius >= 0) {
+                    if (!sidesReady) sidesReady = tester && tester->PrepareSides(0);
+                    same = sidesReady && tester->SphereBeyondSides(c.OutCentre, c.OutRadius);
+                }
+                if (same && c.Proxy) {
+                    const double next = c.Proxy->PassTest();
+                    if (c.OutRadius < 0) c.QuietUntil = next;
+                    continue;
+                }
             }
             TXalListNode* n = clients[i].Node;
             const size_t count = clients.size();
             double quietUntil = TVisibleClientList::kNotQuiet;
+            TD3DVector outCentre{};
+            float outRadius = -1;
+            uint64_t viewStamp = 0;
             if (auto* proxy = clients[i].Proxy) {
                 // A tentacle: its flags, then its proxy (known from the array, not read from it).
                 auto* tentacle = static_cast<TVirtualVisibleBoxTreeTentacle*>(n);
                 tentacle->UpdateVisibilityFlags(visible, partial);
                 proxy->SetVisibilityState(camera, visible, margin, partial, precise);
-                if (quietable) quietUntil = proxy->QuietUntil(tentacle);
+                if (quietable) {
+                    quietUntil = proxy->QuietUntil(tentacle);
+                    if (quietUntil == TVisibleClientList::kNotQuiet && tester)
+                        proxy->QuietOutside(tentacle, camera, outCentre, outRadius);
+                    if ((quietUntil != TVisibleClientList::kNotQuiet || outRadius >= 0) && tester)
+                        viewStamp = proxy->TestedViewStamp(camera);
+                }
             } else {
                 static_cast<TVirtualVisible*>(n)->SetVisibilityState(camera, visible, margin, partial, precise);
             }
-            if (i < clients.size() && clients[i].Node == n) clients[i].QuietUntil = quietUntil;
+            sidesReady = false;
+            stamp = 0;
+            if (i < clients.size() && clients[i].Node == n) {
+                clients[i].QuietUntil = quietUntil;
+                clients[i].OutCentre = outCentre;
+                clients[i].OutRadius = outRadius;
+                clients[i].ViewStamp = viewStamp;
+            }
             // A client may leave the list when told, or make another one join or leave: go on
             // from where the told one now stands (or stood).
             if (clients.size() != count || (i < clients.size() && clients[i].Node != n)) {

@@ -52,6 +52,17 @@ public:
         // Set by the node after a telling that changed nothing; any other change to the
         // client or its proxy clears it.
         double QuietUntil = kNotQuiet;
+        // Out of view after a telling that changed nothing, its own test not yet due or not:
+        // while the proxy's sphere stays beyond a side of the view, telling it (visible,
+        // partial) again would only repeat the test that turns it down. Kept from the proxy's
+        // volume; a negative radius: none. Cleared with QuietUntil.
+        TD3DVector OutCentre{};
+        float OutRadius = -1;
+        // The camera's view stamp (TCameraBoundingBoxTesteur::ViewStamp) of the proxy's last
+        // own test, when quiet (0: none): while the view is the same, its test would answer the
+        // same, due or not. Cleared with QuietUntil.
+        uint64_t ViewStamp = 0;
+        bool Quiet(double now) const { return now <= QuietUntil || OutRadius >= 0 || ViewStamp != 0; }
     };
     void InsertAfter(TXalListNode* node, TXalListNode* after) override;
     void AddFirst(TXalListNode* node) override;
@@ -61,6 +72,8 @@ public:
     std::vector<TClient>& ClientsFromTail() { return FClients; }
     // The node's client must be told again in full.
     void Unquiet(const TXalListNode* node);
+    // Every client told in full again.
+    void UnquietAll();
 
 private:
     std::vector<TClient> FClients;
@@ -105,9 +118,13 @@ public:
     void SetVisibilityState(TSuperCameraNavigator* camera, bool visible, float margin, bool partial,
                             bool precise) override;
     TMultiFunctionalContainer* GetContainer() const { return FContainer; }
+    // The camera its clients' quiet marks were made for: a proxy's own test is judged by its
+    // camera, so a telling with another one first forgets them.
+    TSuperCameraNavigator* GetQuietCamera() const { return FQuietCamera; }
 
 private:
     TMultiFunctionalContainer* FContainer = nullptr;
+    TSuperCameraNavigator* FQuietCamera = nullptr;
 };
 
 // Makes the nodes' containers.

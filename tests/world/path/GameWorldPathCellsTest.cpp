@@ -377,6 +377,22 @@ TEST_F(GameWorldPathCellsTest, TheEstimateFollowsTheMoversNeighbourRuleOverWorld
     EXPECT_EQ(TAStar::EstimateFor(floorCell, Cell(3, 2), soldat), TAStar::kEstimateEuclid);
     EXPECT_EQ(TAStar::EstimateFor(Cell(3, 2), floorCell, soldat), TAStar::kEstimateEuclid);
     floorCell->Kill();
+
+    // A search started for one mover and sliced for another takes the other's estimate.
+    auto* graph = XalNew<TXalStarGraphKardun>();
+    graph->Evaluator = soldat;
+    graph->StartSearch(Cell(0, 0), Cell(3, 3));
+    EXPECT_EQ(graph->Current()->Estimate, TAStar::kEstimateOctile);
+    graph->Evaluator = FindPathCaseEvaluator("Vehicule");
+    int32_t expansions = 0;
+    TPathControlerWayPath* path = nullptr;
+    graph->RunSlice(1, expansions, path);
+    EXPECT_EQ(graph->Current()->Estimate, TAStar::kEstimateManhattan);
+    graph->Evaluator = soldat;
+    graph->RunSlice(1, expansions, path);
+    EXPECT_EQ(graph->Current()->Estimate, TAStar::kEstimateOctile);
+    XalFree(path);
+    XalFree(graph);
 }
 
 // Path orders give a search 5000 expansions: vehicles, which only step along the sides, must

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <random>
 #include <vector>
@@ -296,7 +298,7 @@ TEST_F(BoxTreeVisibility, EntersAtOnceLeavesWithinASecondAndSkipsWhileNotDue) {
     EXPECT_GT(vs.FrustumTestCounter->GetRunningTotal(), tests0);
 
     // Never tested precisely: the tree's word stands.
-    proxy->NoPreciseTest = true;
+    proxy->SetNoPreciseTest(true);
     cam.Nav->SetPosition({-50, 50, 5});
     SetClock(103);
     terrain.Head->Visit(cam.Nav, true, 0, true);
@@ -431,6 +433,79 @@ TEST_F(BoxTreeVisibility, FromSeededCamerasEveryBoxBruteForceSeesIsInView) {
         }
     }
     EXPECT_GT(inViewTotal, 200);
+    for (const TItem& it : items) {
+        XalFree(it.proxy);
+        delete it.listener;
+    }
+}
+
+// A leaf across the view's edge passes by the proxies it left out of view while their spheres
+// stay beyond a side of the view: a camera turning slowly, mobiles that move, one that changes
+// camera and one that stops testing itself must each still be found the turn they come into view.
+TEST_F(BoxTreeVisibility, ProxiesLeftOutOfViewAreFoundWhenTheyComeIn) {
+    TVisTerrain terrain(8);
+    std::mt19937 rng(88);
+    std::uniform_real_distribution<float> u(0, 1);
+    struct TItem {
+        TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* proxy;
+        TVisListener* listener;
+        TD3DMatrix world;
+    };
+    TVisCamera cam({400, 400, 120}, {1, 0, -0.2f}), other({400, 400, 120}, {-1, 0, -0.2f});
+    std::vector<TItem> items;
+    SetClock(1);
+    for (int i = 0; i < 600; ++i) {
+        const TD3DVector c{u(rng) * 790 + 5, u(rng) * 790 + 5, u(rng) * 8};
+        const TD3DVector h{u(rng) * 4 + 1, u(rng) * 4 + 1, u(rng) * 4 + 1};
+        auto* l = new TVisListener;
+        auto* p = Proxy(terrain.Head, cam.Nav, {-h.x, -h.y, -h.z}, {h.x, h.y, h.z}, l);
+        TD3DMatrix w = MatrixRotationZ(u(rng) * XAL_2PI);
+        w.m[3][0] = c.x, w.m[3][1] = c.y, w.m[3][2] = c.z;
+        p->SetMatrix(w);
+        items.push_back({p, l, w});
+    }
+    auto* switched = items[0].proxy;
+    auto* untested = items[1].proxy;
+    int inViewTotal = 0, enteredTotal = 0;
+    std::vector<char> wasInView(items.size(), 0);
+    for (int k = 0; k < 240; ++k) {
+        // Three turns a second about the terrain's centre, the clock 50 ms a turn.
+        const float a = float(k) * 0.03f;
+        cam.Nav->SetPositionAndDirection({400, 400, 120}, {std::cos(a), std::sin(a), -0.2f});
+        SetClock(1 + 0.05 * (k + 1));
+        // Every fifth mobile walks a little.
+        for (size_t i = 2; i < items.size(); i += 5) {
+            items[i].world.m[3][0] = std::clamp(items[i].world.m[3][0] + (u(rng) - 0.5f) * 6, 5.0f, 795.0f);
+            items[i].world.m[3][1] = std::clamp(items[i].world.m[3][1] + (u(rng) - 0.5f) * 6, 5.0f, 795.0f);
+            items[i].proxy->SetMatrix(items[i].world);
+        }
+        if (k == 60) switched->SetCamera(other.Nav);
+        if (k == 120) switched->SetCamera(cam.Nav);
+        if (k == 90) untested->SetNoPreciseTest(true);
+        terrain.Head->Visit(cam.Nav, true, 0.05f, true);
+        if (k >= 90) {
+            // Without its own test it takes its leaves' word at once.
+            bool leaves = false;
+            for (int t = 0; t < untested->GetTentacleCount(); ++t) leaves |= untested->GetTentacle(t)->IsVisible();
+            EXPECT_EQ(items[1].listener->InView, leaves) << "turn " << k;
+        }
+        for (size_t i = 0; i < items.size(); ++i) {
+            const TItem& it = items[i];
+            TSuperCameraNavigator* judge = it.proxy == switched && k >= 60 && k < 120 ? other.Nav : cam.Nav;
+            bool v = false, p = false;
+            judge->TestOrientedBox(static_cast<TOrientedBoundingBox*>(it.proxy->GetVolume()), 0, v, p);
+            if (!v) {
+                wasInView[i] = 0;
+                continue;
+            }
+            EXPECT_TRUE(it.listener->InView) << "turn " << k << " mobile " << i;
+            ++inViewTotal;
+            enteredTotal += !wasInView[i];
+            wasInView[i] = 1;
+        }
+    }
+    EXPECT_GT(inViewTotal, 5000);
+    EXPECT_GT(enteredTotal, 300);
     for (const TItem& it : items) {
         XalFree(it.proxy);
         delete it.listener;

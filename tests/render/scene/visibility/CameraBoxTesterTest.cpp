@@ -193,7 +193,7 @@ TEST(CameraBoxTester, SphereShortcutGivesTheCornersAnswer) {
         float X0, Y0, X1, Y1;
     };
     const TWindow windows[] = {{0, 0, 1, 1}, {0.2f, 0.1f, 0.6f, 0.9f}, {0.7f, 0.7f, 0.75f, 0.72f}};
-    int shortcut = 0, kept = 0;
+    int shortcut = 0, kept = 0, inside = 0;
     for (int i = 0; i < 20000; ++i) {
         if (i % 500 == 0) {
             const float a = u(rng) * XAL_2PI;
@@ -234,8 +234,15 @@ TEST(CameraBoxTester, SphereShortcutGivesTheCornersAnswer) {
             t->TestOrientedBox(*box, margin, ev, ep);
             ASSERT_FALSE(ev) << "box " << i << " margin " << margin;
         }
+        // Wholly inside, at the precise test's margin: in view and not partial.
+        if (t->PrepareSides(0) && t->SphereWithinSides(centre, radius)) {
+            ++inside;
+            t->TestOrientedBox(*box, 0, ev, ep);
+            ASSERT_TRUE(ev && !ep) << "box " << i;
+        }
     }
     EXPECT_GT(kept, 1000);
     EXPECT_GT(shortcut, 5000);
+    EXPECT_GT(inside, 200);
     XalFree(box);
 }
