@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "bench/BenchMain.h"
 
 inline double CpuSeconds() {
     timespec t{};
@@ -127,11 +128,4 @@ inline std::string RatioText(const TPairedTimes& t, const std::string& a, const 
 }
 
 // A benchmark program's main whose paired-round summary prints after Google Benchmark's runs.
-inline int RunBenchmarksThenSummary(int argc, char** argv, void (*summary)()) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    summary();
-    benchmark::Shutdown();
-    return 0;
-}
+inline int RunBenchmarksThenSummary(int argc, char** argv, void (*summary)()) { return RunBenchmarks(argc, argv, summary); }

@@ -160,4 +160,4 @@ BENCHMARK(BM_DeciderTurnAgainstBudget)->Iterations(1)->Unit(benchmark::kMillisec
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

@@ -1008,6 +1008,8 @@ void Summary() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     // For a profiler: BIG_FIGHT_PROFILE=N runs only our turns at N a side (BIG_FIGHT_STRETCHES=K
     // stretches of them), with BIG_FIGHT_REFERENCE=1 the reference's; BIG_FIGHT_TURN_PROFILE=N
     // the whole turns at N a side.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "foundation/containers/XalList.h"
+#include "bench/BenchMain.h"
 
 namespace {
 
@@ -157,6 +158,8 @@ XAL_IMPLEMENT_CLASS(TArenaList)
 XAL_IMPLEMENT_CLASS(TMallocList)
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     std::vector<char*> args(argv, argv + argc);
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     std::string repetitions = "--benchmark_repetitions=3";

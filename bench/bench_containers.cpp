@@ -10,6 +10,7 @@
 
 #include "foundation/containers/XalDico.h"
 #include "foundation/text/XalStringBuffer.h"
+#include "bench/BenchMain.h"
 
 namespace {
 
@@ -136,6 +137,8 @@ void PrintRatio(const TRatioReporter& rep, const std::string& ours, const std::s
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     benchmark::Initialize(&argc, argv);
     TRatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);

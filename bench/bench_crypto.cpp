@@ -11,6 +11,7 @@
 #include "qdl/packs/Cipher_Blowfish.h"
 #include "qdl/packs/Hash_MD4.h"
 #include "qdl/packs/Hash_RipeMD256.h"
+#include "bench/BenchMain.h"
 
 #ifdef XAL_BENCH_OPENSSL
 #define OPENSSL_SUPPRESS_DEPRECATED
@@ -114,6 +115,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -17,6 +17,7 @@
 #include "platform/Stream.h"
 #include "qdl/packs/DataBigFile.h"
 #include "qdl/packs/DataTreePacker.h"
+#include "bench/BenchMain.h"
 
 #ifndef XAL_DEMO_DATA_ROOT
 #define XAL_DEMO_DATA_ROOT ""
@@ -138,6 +139,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

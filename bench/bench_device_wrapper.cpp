@@ -9,6 +9,7 @@
 #include "render/core/NewDirectXForm.h"
 #include "render/core/XalD3DDeviceEncapsulor.h"
 #include "render/core/XalDirectX8Init.h"
+#include "bench/BenchMain.h"
 
 namespace {
 
@@ -100,4 +101,4 @@ BENCHMARK(BM_FrameOfDraws)->Arg(1000)->Arg(10000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

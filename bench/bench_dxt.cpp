@@ -36,6 +36,7 @@
 #include "render/core/images/DXTCompression.h"
 #include "render/core/images/SuperDXSurface.h"
 #include "render/core/images/Targa.h"
+#include "bench/BenchMain.h"
 
 namespace {
 
@@ -329,6 +330,8 @@ void PairedRounds() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

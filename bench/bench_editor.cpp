@@ -383,6 +383,8 @@ void EditorFrameSummary() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     return RunBenchmarksThenSummary(argc, argv, [] {
         Summary();
         EditorFrameSummary();

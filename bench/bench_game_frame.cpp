@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/BenchVargantsRun.h"
+#include "bench/BenchMain.h"
 
 namespace {
 
@@ -140,4 +141,4 @@ BENCHMARK(BM_FirstStart)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

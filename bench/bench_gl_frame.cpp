@@ -5,6 +5,7 @@
 
 #include "platform/Dialog.h"
 #include "platform/gl/GLGraphicsSystem.h"
+#include "bench/BenchMain.h"
 
 namespace {
 
@@ -39,4 +40,4 @@ BENCHMARK(BM_GLClearAndPresent)->Args({800, 600})->Args({1024, 768})->Unit(bench
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

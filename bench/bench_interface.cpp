@@ -422,6 +422,8 @@ void CaptionRounds() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     CreateXalGCSingletons();
     BuildBoutonPlatStates();
     BuildCheckBoutonStates();

@@ -8,6 +8,7 @@
 #include "foundation/memory/XalGC.h"
 #include "foundation/memory/XalGC_ForKillObject.h"
 #include "foundation/containers/XalList.h"
+#include "bench/BenchMain.h"
 
 namespace {
 
@@ -75,4 +76,4 @@ BENCHMARK(BM_DeferredReleaseRun);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

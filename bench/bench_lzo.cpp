@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/services/XalLZO.h"
+#include "bench/BenchMain.h"
 
 namespace {
 
@@ -100,6 +101,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     benchmark::Initialize(&argc, argv);
     TOverheadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

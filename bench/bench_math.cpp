@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/math/D3DVector.h"
+#include "bench/BenchMain.h"
 
 namespace {
 
@@ -78,4 +79,4 @@ BENCHMARK(BM_VecTransformPoint);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

@@ -20,6 +20,7 @@
 #include "foundation/memory/BlocMemManager.h"
 #include "foundation/memory/ObjectMemory.h"
 #include "foundation/memory/PileAlloc.h"
+#include "bench/BenchMain.h"
 
 namespace {
 
@@ -241,6 +242,8 @@ XAL_IMPLEMENT_CLASS(TBenchRoot)
 XAL_IMPLEMENT_CLASS(TBenchMalloc)
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     // Interleaved repetitions unless the command line decides: a slow phase of the machine
     // then hits both sides of a ratio alike.
     std::vector<char*> args(argv, argv + argc);

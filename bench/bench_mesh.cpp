@@ -119,6 +119,7 @@ BENCHMARK(BM_DuplicateVerticesMachineAgainstPlainWalk)->Arg(20)->Arg(40)->Unit(b
 #include "render/scene/meshcache/NewXalXFile.h"
 #include "render/scene/meshcache/XalXFileData3DS.h"
 #include "tools/asegen/AseGenText.h"
+#include "bench/BenchMain.h"
 
 namespace {
 
@@ -284,4 +285,4 @@ BENCHMARK(BM_FrameRebuildAgainstMemcpy)->Unit(benchmark::kMillisecond)->Iteratio
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

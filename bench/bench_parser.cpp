@@ -13,6 +13,7 @@
 #include "qdl/parsing/QDLParser.h"
 #include "qdl/parsing/SSLex.h"
 #include "qdl/parsing/SSLexConsumer.h"
+#include "bench/BenchMain.h"
 
 namespace {
 
@@ -63,4 +64,4 @@ BENCHMARK(BM_JsonParse)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

@@ -809,6 +809,8 @@ void PathChurnRounds(int turns) {
 // no rounds). --memory=<sizes>: the worlds whose memory is measured, comma separated (default
 // 1024,2048; none: no measure). --churn=<turns>: the long match's length (default 40000; 0: none).
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     std::string only;
     std::string memory = "1024,2048";
     int churn = 40000;

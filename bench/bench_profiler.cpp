@@ -5,6 +5,7 @@
 
 #include "foundation/services/XalProfile.h"
 #include "foundation/text/XalUtils.h"
+#include "bench/BenchMain.h"
 
 namespace {
 
@@ -52,4 +53,4 @@ BENCHMARK(BM_EndTour);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

@@ -4,6 +4,7 @@
 
 #include "foundation/object/ObjectPropertyExplorer.h"
 #include "qdl/db/QDLBinHelper.h"
+#include "bench/BenchMain.h"
 
 namespace {
 
@@ -107,4 +108,4 @@ BENCHMARK(BM_CreateByClassName);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

@@ -16,6 +16,7 @@
 #include "BenchQDLParse.h"
 #include "foundation/containers/NewList.h"
 #include "qdl/db/QDLDatabase.h"
+#include "bench/BenchMain.h"
 
 namespace {
 std::atomic<long> gAllocations{0};
@@ -179,6 +180,8 @@ BENCHMARK(BM_ListNamespace)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TRatioReporter reporter;

@@ -25,6 +25,7 @@
 #include "qdl/model/MemQDLObject.h"
 #include "qdl/parsing/QDLNesting.h"
 #include "qdl/parsing/QDLParser.h"
+#include "bench/BenchMain.h"
 
 namespace {
 
@@ -233,6 +234,8 @@ BENCHMARK(BM_NestedGroupsRefused)->Arg(30000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     // The child of PeakOfChild: one load of the named text, then out.
     if (const char* key = std::getenv(kPeakVariable)) {
         if (std::strcmp(key, "none") != 0) {

@@ -504,6 +504,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     // Freed memory stays in the process, as in a game that loads file after file: the timed
     // loads then measure the loader, not the system's handing out of fresh pages (which the
     // first load in a new process pays, printed beside). XAL_BENCH_RETURN_MEMORY=1 turns it off.

@@ -18,6 +18,7 @@
 #include "foundation/object/XalTypeInfo.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/save/QDLDatabase_Save.h"
+#include "bench/BenchMain.h"
 
 namespace {
 
@@ -189,6 +190,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TSummaryReporter reporter;

@@ -915,6 +915,8 @@ void RunPaired(const std::vector<int>& sizes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     Setup();
     DriverRoot();
     // --sizes=10000,100000,1000000 picks the sizes (a default run stays under a minute: the

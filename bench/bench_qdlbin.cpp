@@ -20,6 +20,7 @@
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLLoadInstance.h"
 #include "qdl/parsing/QDLParser.h"
+#include "bench/BenchMain.h"
 
 namespace {
 
@@ -190,6 +191,8 @@ template <class F> double BestSeconds(F&& f, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -199,6 +199,8 @@ void Summary() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--objects=", 10) == 0) {
             gObjects = std::max(1000, std::atoi(argv[i] + 10));

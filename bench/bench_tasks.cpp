@@ -14,6 +14,7 @@
 #include "app/tasks/TaskMicroControler.h"
 #include "app/tasks/TaskRealTimeSorter.h"
 #include "foundation/services/Task.h"
+#include "bench/BenchMain.h"
 
 namespace {
 
@@ -144,4 +145,4 @@ BENCHMARK(BM_MergeTimedTasks)->Args({1000, 10})->Args({1000, 100})->Args({10000,
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

@@ -18,6 +18,7 @@
 #include "render/world/terrain/NewDalle3DAffichor.h"
 #include "render/world/terrain/NewZoneVisible_Calculator.h"
 #include "world/grid/XalArraySingle.h"
+#include "bench/BenchMain.h"
 
 namespace {
 
@@ -133,4 +134,4 @@ BENCHMARK(BM_TerrainFrameFromRecorders)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TerrainFrameComputed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TerrainDisplayerSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TerrainTileErrorAllLevels)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

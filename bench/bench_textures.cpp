@@ -27,6 +27,7 @@
 #include "render/core/textures/MipMapSystemTexture.h"
 #include "render/core/textures/TextureManagor.h"
 #include "render/core/textures/XalFileLoaderB16.h"
+#include "bench/BenchMain.h"
 
 namespace {
 
@@ -171,4 +172,4 @@ BENCHMARK(BM_SetTextureResident);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

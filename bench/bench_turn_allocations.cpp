@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/BenchVargantsRun.h"
+#include "bench/BenchMain.h"
 
 namespace {
 
@@ -100,4 +101,4 @@ BENCHMARK(BM_AllocationsPerSteadyTurn)->Iterations(1)->Unit(benchmark::kMillisec
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

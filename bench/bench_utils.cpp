@@ -11,6 +11,7 @@
 
 #include "foundation/text/XalUtils.h"
 #include "platform/FileSystem.h"
+#include "bench/BenchMain.h"
 
 namespace {
 
@@ -71,4 +72,4 @@ BENCHMARK(BM_ReadCycleCounter);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

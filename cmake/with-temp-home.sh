@@ -16,6 +16,10 @@ case "${LSAN_OPTIONS:-}" in
 esac
 DBUS_SESSION_BUS_ADDRESS=disabled:
 export DBUS_SESSION_BUS_ADDRESS
+# The checkout's data is read, never written: a run from it makes its generated files ("zzGen"
+# folders) in the cache below, as for a tree it cannot write.
+XAL_READ_ONLY_DATA="${XAL_READ_ONLY_DATA:-$(dirname "$here")/data}"
+export XAL_READ_ONLY_DATA
 d=$(mktemp -d "${TMPDIR:-/tmp}/xaltest-home-XXXXXX") || exit 1
 mkdir -p "$d/home" "$d/tmp"
 # XAL_WARM_CACHE names a cache folder a setup run filled: copied in, the run starts from the

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/services/FoundationImports.h"
 #include "foundation/services/XalLZO.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "foundation/object/XalTypeInfo.h"
@@ -24,23 +25,24 @@ void TMemoryStreamInfo::BindProperties(TPropertyBinder<TMemoryStreamInfo>& b) {
 }
 
 namespace {
-TBytePacketHooks gPacketHooks;
 
 class TCompressedBufferAccessor final : public TXalExtraAccessor {
 public:
     bool HasGetter() const override { return true; }
     bool HasSetter() const override { return true; }
     TSuperXalObject* GetObj(const TSuperXalObject* o) const override {
-        if (!gPacketHooks.Make) throw EXalDataBufferError("no byte packets: the data layer is not installed");
+        const TBytePacketHooks& packets = FoundationImports().BytePackets;
+        if (!packets.Make) throw EXalDataBufferError("no byte packets: the data layer is not installed");
         int64_t declared = 0;
         std::vector<uint8_t> packet = static_cast<const TSystemDataBuffer*>(o)->GetCompressedPacket(declared);
-        return gPacketHooks.Make(packet.data(), packet.size(), declared);
+        return packets.Make(packet.data(), packet.size(), declared);
     }
     void SetObj(TSuperXalObject* o, TSuperXalObject* v) const override {
         const uint8_t* bytes = nullptr;
         size_t length = 0;
         int64_t declared = 0;
-        if (!gPacketHooks.Read || !gPacketHooks.Read(v, bytes, length, declared))
+        const TBytePacketHooks& packets = FoundationImports().BytePackets;
+        if (!packets.Read || !packets.Read(v, bytes, length, declared))
             throw EXalDataBufferError("Published_CompressedBuffer takes a byte packet");
         static_cast<TSystemDataBuffer*>(o)->SetCompressedPacket(bytes, length, declared);
     }
@@ -52,8 +54,6 @@ uint8_t* AllocBytes(size_t n) {
     return static_cast<uint8_t*>(p);
 }
 }  // namespace
-
-void SetBytePacketHooks(const TBytePacketHooks& hooks) { gPacketHooks = hooks; }
 
 void TSystemDataBuffer::RegisterQDLTypeInfo(TXalClassRef) {
     bool created = false;

@@ -79,14 +79,6 @@ private:
     int64_t FDataSize = 0;
 };
 
-// The byte packets are values of the data layer, which installs how they are made and read.
-struct TBytePacketHooks {
-    // A new packet holding a copy of the bytes and the declared uncompressed size.
-    TSuperXalObject* (*Make)(const uint8_t* bytes, size_t length, int64_t declaredSize) = nullptr;
-    // The bytes and declared size of a packet; false when `packet` is not one.
-    bool (*Read)(TSuperXalObject* packet, const uint8_t*& bytes, size_t& length, int64_t& declaredSize) = nullptr;
-};
-void SetBytePacketHooks(const TBytePacketHooks& hooks);
 
 // Storage from the general heap.
 class TStandardAllocSystemDataBuffer : public TSystemDataBuffer {

@@ -1,6 +1,6 @@
 #pragma once
-// Lets foundation objects enter the object database, which lives in the data layer above:
-// the database fills its import slot when it is created. Without it, registration does nothing.
+// Lets foundation objects enter the object database, which lives in the data layer above,
+// through the foundation's import table. Without a database, registration does nothing.
 
 #include <string>
 

@@ -19,5 +19,6 @@ TImportSlots FoundationImportSlots() {
             {t, "ProfileTurn", i.ProfileTurn != nullptr},
             {t, "StreamCipher", i.StreamCipher != nullptr},
             {t, "TranslationText", i.TranslationText != nullptr},
-            {t, "HeapCensusWriter", i.HeapCensusWriter != nullptr}};
+            {t, "HeapCensusWriter", i.HeapCensusWriter != nullptr},
+            {t, "BytePackets", i.BytePackets.Make != nullptr && i.BytePackets.Read != nullptr}};
 }

@@ -5,11 +5,10 @@
 // register nowhere, no object writes itself as text, a failed assertion goes straight to its
 // box.
 //
-// The program fills the assertion slots at start-up (game/startup/LibraryImports.cpp). The
-// database's and the text writer's slots are served by the one object that answers them while
-// it lives (TQDLDatabase, TQDLDatabase_Save: each fills them when it comes, empties them when it
-// goes): every tool and test program makes its own database, and the game's comes up before
-// its import table is read.
+// The program fills every slot at start-up (game/startup/LibraryImports.cpp). The database's
+// and the text writer's answers go to whichever of them lives when asked, so tools and test
+// programs, which make and drop their own, fill those slots once through the same list
+// (game/startup/DataLanguageImports.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +49,14 @@ using TProfileTurnFn = bool (*)(int32_t& turn);
 using TCensusWriterFn = bool (*)(const std::string& path, THeapStatusAnalysor* analysor,
                                  const std::vector<TXalClassInfo*>& classInfos);
 
+// The byte packets are values of the data language: how they are made and read.
+struct TBytePacketHooks {
+    // A new packet holding a copy of the bytes and the declared uncompressed size.
+    TSuperXalObject* (*Make)(const uint8_t* bytes, size_t length, int64_t declaredSize) = nullptr;
+    // The bytes and declared size of a packet; false when `packet` is not one.
+    bool (*Read)(TSuperXalObject* packet, const uint8_t*& bytes, size_t& length, int64_t& declaredSize) = nullptr;
+};
+
 struct TFoundationImports {
     // The database's three answers, each with the context it is called with (nil: no database).
     TQDLNameHook QDLNameHook = nullptr;
@@ -74,6 +81,8 @@ struct TFoundationImports {
     TTranslationTextFn TranslationText = nullptr;
     // The heap census's writer (nil: no census file is written).
     TCensusWriterFn HeapCensusWriter = nullptr;
+    // The system data buffers' saved bytes (nil: a buffer can be neither saved nor loaded).
+    TBytePacketHooks BytePackets;
 };
 
 TFoundationImports& FoundationImports();

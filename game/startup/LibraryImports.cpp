@@ -25,6 +25,7 @@
 #include "game/saves/SavedGames.h"
 #include "game/shell/GameShellServices.h"
 #include "game/shell/ResourceListGenerator.h"
+#include "game/startup/DataLanguageImports.h"
 #include "game/startup/EffectsGameServices.h"
 #include "qdl/QDLImports.h"
 #include "qdl/save/QDLDatabase_Save.h"
@@ -163,7 +164,10 @@ TGameCameraEnvironment& GameCameraEnvironment() {
 }
 
 void InstallLibraryImports() {
-    // 1: the engine base's assertion chain and its break (the database serves its own slots).
+    // 1-2: the database's names and the text writer's blocks, the byte packets (the same list
+    // the tools and test programs fill).
+    InstallDataLanguageImports();
+    // 1: the engine base's assertion chain and its break.
     FoundationImports().AssertHook = &RunAssertHandlers;
     FoundationImports().AssertBreakHook = &BreakAtAssertWhenAsked;
     // The data packs' Blowfish for the memory streams, the task controller's turn for the
@@ -368,6 +372,7 @@ void UninstallLibraryImports() {
     UiImports().FormsForInputScript = nullptr;
     UiImports().PickOnDynamicLandPosition = nullptr;
     SoundImports() = TSoundImports{};
+    UninstallDataLanguageImports();
 }
 
 std::vector<TImportStatus> LibraryImportStatus() {

@@ -244,9 +244,8 @@ std::vector<std::string> RegistrySelfTest(bool (*exemptFromLists)(TXalClassRef),
     return problems;
 }
 
-namespace {
 // System data buffers save their bytes as counted byte packets of the data language.
-void InstallBytePackets() {
+TBytePacketHooks DataLanguageBytePackets() {
     TBytePacketHooks hooks;
     hooks.Make = [](const uint8_t* bytes, size_t length, int64_t declared) -> TSuperXalObject* {
         TXALBBytePacket* p = TXALBBytePacket::CreateFromData(bytes, int32_t(length));
@@ -261,13 +260,11 @@ void InstallBytePackets() {
         declared = p->ElementCount;
         return true;
     };
-    SetBytePacketHooks(hooks);
+    return hooks;
 }
-}  // namespace
 
 void RegisterDataLanguageClasses() {
     InstallPropertyCopier();
-    InstallBytePackets();
     RegisterClassArray(FoundationClassList());
     RegisterClassArray(QDLClassList());
     RegisterQDLModelClasses();

@@ -11,6 +11,7 @@
 
 #include "foundation/object/SuperXalObject.h"
 #include "foundation/object/XalTypeInfo.h"
+#include "foundation/services/FoundationImports.h"
 
 // One numbered property: a published one or an extra one.
 struct TQDLBinPropertyInfo {
@@ -84,6 +85,9 @@ void DataWarningUnless(bool condition, const std::string& text);
 const std::vector<TXalClassRef>& QDLClassList();
 // Start-up of the data language: the property layer, then the foundation's and its own classes.
 void RegisterDataLanguageClasses();
+// How the system data buffers' bytes become byte packets and back, for the foundation's import
+// table.
+TBytePacketHooks DataLanguageBytePackets();
 
 // Classes of the data language that can be built and publish properties but that data never
 // names (the parser's state, the resource store, nodes made only while instantiating a

@@ -34,11 +34,6 @@ namespace {
 TQDLDatabase* gDatabase = nullptr;
 constinit TCellManagerSet gElementCells{TCellPages::Page64K, "TDatabaseElement"};
 
-std::string NameHook(const TSuperXalObject* o, void* ctx) { return static_cast<TQDLDatabase*>(ctx)->GetObjectName(o); }
-void ForgetHook(TSuperXalObject* o, void* ctx) { static_cast<TQDLDatabase*>(ctx)->ForgetObject(o); }
-void RegisterHook(TSuperXalObject* o, const std::string& fullName, void* ctx) {
-    static_cast<TQDLDatabase*>(ctx)->AddObject(fullName, o);
-}
 
 // The work buffers of the look-ups, made once: resolving a name allocates nothing once they
 // have grown to the longest name seen. The look-ups are not re-entrant because of them.
@@ -345,34 +340,26 @@ TQDLDatabase::TQDLDatabase() : FNameStack(XalNew<TNewStringList>()), FContent(Xa
 
 void TQDLDatabase::RegisterVarGlobal() {
     gDatabase = this;
-    // The database serves the foundation's three slots while it lives; the foundation's
-    // inspectable objects (profiles, counters) register from now on.
-    TFoundationImports& i = FoundationImports();
-    i.QDLNameHook = &NameHook;
-    i.QDLNameContext = this;
-    i.QDLForgetHook = &ForgetHook;
-    i.QDLForgetContext = this;
-    i.QDLRegisterHook = &RegisterHook;
-    i.QDLRegisterContext = this;
 }
 
 void TQDLDatabase::ReleaseResources() {
-    if (gDatabase == this) {
-        gDatabase = nullptr;
-        TFoundationImports& i = FoundationImports();
-        i.QDLNameHook = nullptr;
-        i.QDLNameContext = nullptr;
-        i.QDLForgetHook = nullptr;
-        i.QDLForgetContext = nullptr;
-        i.QDLRegisterHook = nullptr;
-        i.QDLRegisterContext = nullptr;
-    }
+    if (gDatabase == this) gDatabase = nullptr;
     XalFreeAndNil(FContent);
     XalFreeAndNil(FNameStack);
     TSuperXalObjectSingleton::ReleaseResources();
 }
 
 TQDLDatabase* TQDLDatabase::Global() { return gDatabase; }
+
+// The answers go to whichever database lives when asked: tools and tests make and drop their
+// own, and the program's comes up before its import tables are read.
+std::string QDLDatabaseNameOf(const TSuperXalObject* o, void*) { return gDatabase ? gDatabase->GetObjectName(o) : std::string(); }
+void QDLDatabaseForget(TSuperXalObject* o, void*) {
+    if (gDatabase) gDatabase->ForgetObject(o);
+}
+void QDLDatabaseRegister(TSuperXalObject* o, const std::string& fullName, void*) {
+    if (gDatabase) gDatabase->AddObject(fullName, o);
+}
 
 void TQDLDatabase::AddEntry(const std::string& fullName, TSuperXalObject* o, uint8_t flag, const std::string& file) {
     AddEntryView(fullName, o, flag, file);

@@ -328,6 +328,12 @@ TSuperXalObject* SearchFromNamespace(std::string_view name, std::string_view ns,
                                      bool bareAsked = false);
 
 // The same into a buffer (`out` must not hold `path`).
+// The foundation's name, forget and register answers (its import table's QDL slots), served by
+// the database that lives when asked; without one an object has no name and nothing is kept.
+std::string QDLDatabaseNameOf(const TSuperXalObject* o, void* unused);
+void QDLDatabaseForget(TSuperXalObject* o, void* unused);
+void QDLDatabaseRegister(TSuperXalObject* o, const std::string& fullName, void* unused);
+
 void NormaliseQDLPathTo(std::string_view path, TXalStringBuffer& out);
 // Data errors of the memory phase: an error box with Abort and Ignore; loading goes on.
 void ShowMemoryPhaseError(const std::string& text);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -75,7 +76,32 @@ TNewMultiDat& Sources() { return *TNewMultiDat::Global(); }
 // Whether files may be made in the tree: its root folder (and its "Data" folder, when there
 // is one) can be written, and is not marked read-only (a tree marked so is left alone even by
 // a user the system would let write).
+// A tree at or below a folder the environment keeps as it is (XAL_READ_ONLY_DATA, folders
+// separated by ':'): the test runs name the checkout's data so, which they read and never write.
+bool KeptAsItIs(const std::string& root) {
+    const char* listed = std::getenv("XAL_READ_ONLY_DATA");
+    if (!listed || !*listed || root.empty()) return false;
+    std::error_code ec;
+    const std::filesystem::path tree = std::filesystem::weakly_canonical(root, ec);
+    if (ec) return false;
+    for (std::string_view rest = listed; !rest.empty();) {
+        const size_t colon = rest.find(':');
+        std::string folder(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        if (folder.empty()) continue;
+        const std::filesystem::path kept = std::filesystem::weakly_canonical(folder, ec);
+        if (ec) continue;
+        auto k = kept.begin();
+        for (auto t = tree.begin(); k != kept.end() && t != tree.end() && *k == *t; ++k, ++t) {
+        }
+        if (k == kept.end()) return true;
+    }
+    return false;
+}
+
 bool TreeWritable(const std::string& root) {
+    if (KeptAsItIs(root)) return false;
     // A tree not made yet is made by its writers.
     for (const std::string& f : {root, root + "Data"}) {
         const platform::TFileStatus st = platform::GetFileStatus(f);

@@ -328,16 +328,10 @@ std::string StringListItemToQDLText(const std::string& s) {
 // ---- the singleton ----
 void TQDLDatabase_Save::RegisterVarGlobal() {
     gSaver = this;
-    FoundationImports().SaveToQDLHook = &SaveObjectAsQDLText;
-    FoundationImports().DicoSaveToQDLHook = &SaveDicoAsQDLText;
 }
 
 void TQDLDatabase_Save::ReleaseResources() {
-    if (gSaver == this) {
-        gSaver = nullptr;
-        FoundationImports().SaveToQDLHook = nullptr;
-        FoundationImports().DicoSaveToQDLHook = nullptr;
-    }
+    if (gSaver == this) gSaver = nullptr;
     XalFreeAndNil(FOwnDump);
     TSuperXalObjectSingleton::ReleaseResources();
 }

@@ -34,6 +34,7 @@
 #include "render/scene/ase/MemASE.h"
 #include "render/scene/mesh/NVStripifier.h"
 #include "tools/meshconv/MeshConvLod.h"
+#include "game/startup/DataLanguageImports.h"
 
 namespace {
 
@@ -242,6 +243,8 @@ int Report(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     std::string dataRoot, name, ase, out, maxFile;
     int lod = -1;
     bool report = false, pack = false;

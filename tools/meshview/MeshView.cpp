@@ -59,6 +59,7 @@
 #include "tools/common/ToolDataRoot.h"
 #include "tools/common/ToolOptions.h"
 #include "tools/common/ToolOutput.h"
+#include "game/startup/DataLanguageImports.h"
 
 namespace {
 
@@ -377,6 +378,8 @@ int Run(const TOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     TOptions o;
     if (const int status = ParseArgs(argc, argv, o); status >= 0) return status;
     std::string error;

@@ -14,6 +14,7 @@
 
 #include "tools/common/ToolOptions.h"
 #include "qdl/packs/DataTreePacker.h"
+#include "game/startup/DataLanguageImports.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ std::string DepfileName(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     TDataTreePackOptions options;
     options.Binaries = true;
     bool noDates = false, textsOnly = false;

@@ -41,6 +41,7 @@
 #include "tools/common/ToolEngine.h"
 #include "tools/common/ToolOptions.h"
 #include "platform/UserStore.h"
+#include "game/startup/DataLanguageImports.h"
 
 namespace {
 
@@ -169,6 +170,8 @@ int Run(const TOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     TOptions o;
     if (const int status = ParseArgs(argc, argv, o); status >= 0) return status;
     platform::SetDebugOutputOn(false);

@@ -33,6 +33,7 @@
 #include "platform/UserStore.h"
 #include "tools/common/ToolDataRoot.h"
 #include "tools/common/ToolOptions.h"
+#include "game/startup/DataLanguageImports.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ std::string ToDisk(std::string name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     std::string data, map = "Data\\Cartes\\MapDuel", texture = "SolMapDuel.tga",
                       out = platform::UserDataFolder() + "ShadingMap";
     TD3DVector sun = Vec3Set(0, -1, -0.2f);

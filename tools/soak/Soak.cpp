@@ -40,6 +40,7 @@
 #include "platform/Dialog.h"
 #include "platform/SystemInfo.h"
 #include "tools/common/ToolOptions.h"
+#include "game/startup/DataLanguageImports.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define XAL_SOAK_ASAN 1
@@ -276,6 +277,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     TSoak soak;
     std::string map;
     std::vector<std::string> gameOptions;

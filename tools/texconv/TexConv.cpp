@@ -18,6 +18,7 @@
 #include "render/core/images/Targa.h"
 #include "tools/common/ToolOptions.h"
 #include "tools/common/ToolOutput.h"
+#include "game/startup/DataLanguageImports.h"
 
 namespace {
 
@@ -76,6 +77,8 @@ TLevelResult CodeLevel(TSuperDXSurface& level, uint32_t fourCC, int32_t mip) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data language's slots of the foundation's import table, as the game fills them.
+    const TDataLanguageImports dataLanguage;
     std::vector<std::string> files(2);
     bool dxt1 = false, dxt3 = false, mips = false;
     TToolOptions args("texconv", "IN.tga OUT.tga --dxt1|--dxt3 [--mips]",

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/memory/SystemDataBuffer.h"
+#include "foundation/services/FoundationImports.h"
 #include "foundation/services/XalLZO.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "foundation/object/XalTypeInfo.h"
@@ -63,7 +64,8 @@ TEST(SystemDataBuffer, CompressedBufferExtraProperty) {
         declared = p->Declared;
         return true;
     };
-    SetBytePacketHooks(hooks);
+    const TBytePacketHooks before = FoundationImports().BytePackets;
+    FoundationImports().BytePackets = hooks;
     RegisterQDLTypeInfoOnce(TIntBuffer::StaticClass());
     TIntBuffer* src = Filled(100);
     const TXalExtraPropInfo* prop = FindExtraProperty(src, "Published_CompressedBuffer");
@@ -83,7 +85,7 @@ TEST(SystemDataBuffer, CompressedBufferExtraProperty) {
     XalFree(packet);
     XalFree(loaded);
     XalFree(src);
-    SetBytePacketHooks({});
+    FoundationImports().BytePackets = before;
 }
 
 TEST(SystemDataBuffer, CompressDecompressAndCopies) {

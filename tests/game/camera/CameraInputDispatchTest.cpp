@@ -9,6 +9,7 @@
 #include "foundation/math/D3DVector.h"
 #include "foundation/object/XalException.h"
 #include "game/camera/GameCameraEnvironment.h"
+#include "game/startup/DataLanguageImports.h"
 #include "game/startup/LibraryImports.h"
 #include "platform/Application.h"
 #include "platform/Dialog.h"
@@ -65,6 +66,8 @@ protected:
     void TearDown() override {
         XalFree(Nav);
         UninstallLibraryImports();
+        // The test program's own fill of the data language's slots, for what is freed below.
+        InstallDataLanguageImports();
         XalFree(Swapper);
         XalFree(Dispatcher);
         TNewList* all = Db->ListAllObjects();

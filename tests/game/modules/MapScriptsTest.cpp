@@ -12,6 +12,7 @@
 #include "effects/rules/GameModeRules.h"
 #include "effects/rules/ScriptFonction.h"
 #include "game/match/GameModeServices.h"
+#include "game/startup/DataLanguageImports.h"
 #include "game/startup/LibraryImports.h"
 #include "game/match/MatchFolders.h"
 #include "game/modules/XalCluster_LoadObjets3D.h"
@@ -55,6 +56,8 @@ protected:
         XalFree(Module);
         SetMapToPlay("");
         UninstallLibraryImports();
+        // The test program's own fill of the data language's slots, for what is freed below.
+        InstallDataLanguageImports();
         ReleaseScriptFonctions();
         MapScriptTree::TearDown();
     }

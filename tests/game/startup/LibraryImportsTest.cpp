@@ -13,7 +13,10 @@
 #include "effects/EffectsImports.h"
 #include "effects/ambient/EffetCreatures.h"
 #include "effects/descriptors/EffetDescriptor.h"
+#include "foundation/containers/NewList.h"
+#include "foundation/object/QDLDatabaseHook.h"
 #include "foundation/services/FoundationImports.h"
+#include "game/startup/DataLanguageImports.h"
 #include "game/startup/LibraryImports.h"
 #include "render/scene/RenderSceneImports.h"
 #include "render/world/RenderWorldImports.h"
@@ -47,8 +50,7 @@ int OwnSubsystem(const std::string& slot) {
     return 0;
 }
 
-// The program reads its tables once its database and text writer stand, which serve the
-// foundation's slots.
+// The program reads its tables once its database and text writer stand.
 class LibraryImports : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -58,6 +60,8 @@ protected:
     }
     void TearDown() override {
         UninstallLibraryImports();
+        // The test program's own fill, for the database and writer freed below.
+        InstallDataLanguageImports();
         XalFreeAndNil(Saver);
         XalFreeAndNil(Db);
     }
@@ -165,6 +169,37 @@ TEST_F(LibraryImports, UninstallingEmptiesWhatTheGameFilled) {
     EXPECT_EQ(EffectsImports().Ambient, nullptr);
 }
 
+// The data language's slots are in the program's list: filled once, they answer through
+// whichever database lives when asked, and give the neutral answers while none does.
+TEST_F(LibraryImports, TheDataLanguagesSlotsAnswerThroughTheDatabaseThatLives) {
+    const TFoundationImports& i = FoundationImports();
+    ASSERT_TRUE(i.QDLNameHook && i.QDLForgetHook && i.QDLRegisterHook && i.SaveToQDLHook && i.DicoSaveToQDLHook &&
+                i.BytePackets.Make && i.BytePackets.Read);
+    TQDLDatabase* db = TQDLDatabase::Global();
+    auto* listed = XalNew<TNewList>();
+    ASSERT_TRUE(XalRegisterInQDLDatabase(listed, "Essai/Liste"));
+    EXPECT_EQ(GetQDLName(listed), "Essai/Liste");
+    XalFree(listed);
+    EXPECT_EQ(db->FindObject("Essai/Liste"), nullptr) << "a freed object leaves the database";
+    if (Db) {
+        XalFreeAndNil(Db);
+        auto* unnamed = XalNew<TNewList>();
+        XalRegisterInQDLDatabase(unnamed, "Essai/Orpheline");
+        EXPECT_EQ(GetQDLName(unnamed), "");
+        XalFree(unnamed);
+        // A database made after the fill answers as well.
+        Db = XalNew<TQDLDatabase>();
+        auto* later = XalNew<TNewList>();
+        XalRegisterInQDLDatabase(later, "Essai/Tardive");
+        EXPECT_EQ(GetQDLName(later), "Essai/Tardive");
+        XalFree(later);
+    }
+    UninstallLibraryImports();
+    EXPECT_EQ(i.QDLNameHook, nullptr);
+    EXPECT_EQ(i.SaveToQDLHook, nullptr);
+    EXPECT_EQ(i.BytePackets.Make, nullptr);
+}
+
 // A record of another player's unit, loaded in a session, is a mirror here; without a session
 // the flag it was saved with stands.
 TEST_F(LibraryImports, RecordsLoadedInASessionLearnWhetherTheirUnitIsAMirror) {
@@ -262,10 +297,6 @@ const std::set<std::string>& NotImports() {
         "SetMessageHandler",
         "SetChooseOptions",
         "FillPathDebug",
-        // To move into the foundation's table: the data language's byte packets, which every
-        // tool and test program that saves a system data buffer gets with the data language's
-        // classes.
-        "SetBytePacketHooks",
     };
     return names;
 }
@@ -367,21 +398,6 @@ std::vector<std::pair<std::string, std::string>> SlotFillsOutsideTheProgram(cons
 }
 }  // namespace
 
-namespace {
-
-// The library sources that still fill a slot of an import table themselves, and why.
-const std::map<std::string, std::string>& FilledOutsideTheProgram() {
-    static const std::map<std::string, std::string> files = {
-        {"qdl/db/QDLDatabase.cpp", "to move: the database serves the foundation's name slots while it lives, "
-                                   "for every tool and test program that makes one"},
-        {"qdl/save/QDLDatabase_Save.cpp", "to move: the text writer serves the foundation's save slots while it "
-                                          "lives, for every tool, test program and library that makes one"},
-    };
-    return files;
-}
-
-}  // namespace
-
 // In a network game the local player's camp, once set, watches its view for the fog of war;
 // the other players' camps do not.
 TEST_F(LibraryImports, ANetworkGamesLocalCampWatchesItsViewForTheFog) {
@@ -422,11 +438,6 @@ TEST(LibraryImportTables, NoLibraryKeepsAHookOutsideItsTable) {
 TEST(LibraryImportTables, OnlyTheProgramFillsASlot) {
     const char* source = std::getenv("XAL_TEST_SOURCE_DIR");
     if (!source) GTEST_SKIP() << "XAL_TEST_SOURCE_DIR is not set";
-    std::set<std::string> seen;
-    for (const auto& [file, where] : SlotFillsOutsideTheProgram(source)) {
-        seen.insert(file);
-        EXPECT_TRUE(FilledOutsideTheProgram().count(file)) << where << " fills an import slot outside the program";
-    }
-    for (const auto& [file, why] : FilledOutsideTheProgram())
-        EXPECT_TRUE(seen.count(file)) << file << " no longer fills a slot: take it off the list (" << why << ")";
+    for (const auto& [file, where] : SlotFillsOutsideTheProgram(source))
+        ADD_FAILURE() << where << " fills an import slot outside the program";
 }

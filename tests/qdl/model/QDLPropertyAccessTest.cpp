@@ -144,9 +144,10 @@ TEST_F(TAccessFixture, PropertiesReadAsValues) {
 }
 
 TEST_F(TAccessFixture, ValuesReadWithLinksCarryTheirReference) {
+    const TQDLNameHook before = FoundationImports().QDLNameHook;
     FoundationImports().QDLNameHook = [](const TSuperXalObject*, void*) { return std::string("Units/Sink"); };
     const TBuiltObject v = GetPropertyAsValueEx(S, "Int", true);
-    FoundationImports().QDLNameHook = nullptr;
+    FoundationImports().QDLNameHook = before;
     ASSERT_TRUE(v.IsOwned());
     EXPECT_EQ(static_cast<TXALBBase*>(v.Get())->GetAsQDLText(), "Units/Sink.Int");
 }
