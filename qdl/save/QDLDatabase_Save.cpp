@@ -646,7 +646,9 @@ TColBlock* TQDLDatabase_Save::WritePublishedProperties(TSuperXalObject* o) {
     TQDLDatabase_SaveQDLBinTxtHelper* dump = TQDLDatabase_SaveQDLBinTxtHelper::Global();
     IIQDLReferenceRecords* records = dump ? dump->Records() : nullptr;
     for (const TXalPropInfo* p : o->GetClassType()->Properties()) {
-        if (p->Special || !p->Accessor) continue;
+        // A property the loader cannot set back (read-only: made by the object itself) is not
+        // written: its load would refuse the whole text's assignment.
+        if (p->Special || !p->CanWrite()) continue;
         std::string ref;
         if (records && records->FindPropertyReference(o, p, ref)) {
             AddAssignment(*out, p->Name, ref);

@@ -114,7 +114,31 @@ public:
     TNewStringList* FNames = nullptr;
 };
 
+// A mode and its set, as the effects keep them: the set it belongs to is data, whether it is the
+// current one and which of its modes is current are the objects' own state, shown read-only.
+class TModeThing : public TSuperXalObject {
+    XAL_CLASS(TModeThing, TSuperXalObject)
+public:
+    bool GetIsActive() const { return FActive; }
+    int32_t GetSwitches() const { return FSwitches; }
+    std::string GetState() const { return FActive ? "on" : "off"; }
+    TModeThing* GetCurrent() const { return FCurrent; }
+    TModeThing* FSet = nullptr;
+    TModeThing* FCurrent = nullptr;
+    bool FActive = false;
+    int32_t FSwitches = 0;
+};
+
 }  // namespace
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TModeThing)
+void TModeThing::BindProperties(TPropertyBinder<TModeThing>& b) {
+    b.prop("ModeSet", &TModeThing::FSet);
+    b.readonly("IsActive", &TModeThing::GetIsActive);
+    b.readonly("Switches", &TModeThing::GetSwitches);
+    b.readonly("State", &TModeThing::GetState);
+    b.readonly("Current", &TModeThing::GetCurrent);
+}
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TSaveThing)
 void TSaveThing::BindProperties(TPropertyBinder<TSaveThing>& b) {
@@ -280,6 +304,31 @@ TEST_F(QDLTextWriterTest, DefaultsEmptiesAndUnstoredPropertiesAreLeftOut) {
                                                                  "  Letter = 65",
                                                                  "  Owner = @fatherLink@",
                                                                  "end"}));
+}
+
+// Read-only properties hold what the object made itself: the loader refuses them, so the text
+// leaves them out and reads back without an error, however they stood when written.
+TEST_F(QDLTextWriterTest, ReadOnlyPropertiesAreLeftOutAndTheTextReadsBack) {
+    RegisterClassForQDL(TModeThing::StaticClass());
+    ASSERT_TRUE(Load("object Phases : TModeThing end\n"
+                     "object Phase/Coup : TModeThing ModeSet = Phases end"))
+        << FMessage;
+    auto* set = dynamic_cast<TModeThing*>(FDb->FindObject("Phases"));
+    auto* coup = dynamic_cast<TModeThing*>(FDb->FindObject("Phase/Coup"));
+    ASSERT_TRUE(set && coup);
+    set->FCurrent = coup;
+    set->FSwitches = 3;
+    coup->FActive = true;
+    const std::string text = Write({"Phases", "Phase/Coup"});
+    EXPECT_EQ(SplitCRLF(text), (std::vector<std::string>{"object Phases: TModeThing", "end",
+                                                         "object Phase/Coup: TModeThing", "  ModeSet = Phases", "end"}));
+    Reset();
+    EXPECT_TRUE(Load(text)) << FMessage << "\n" << text;
+    EXPECT_TRUE(Texts().empty()) << Texts().front() << "\n" << text;
+    auto* back = dynamic_cast<TModeThing*>(FDb->FindObject("Phase/Coup"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->FSet, FDb->FindObject("Phases"));
+    EXPECT_FALSE(back->FActive);
 }
 
 TEST_F(QDLTextWriterTest, EveryValueKindReadsBackEqual) {
