@@ -126,7 +126,7 @@ expect "Input script : frame 121 : .*, selected 1, "
 # lake, the hill's side, the eastern slope, the tower's roof (a floor the chariot is not on) and
 # the middle button.
 for rule in M3D/MOUSE/DemandeCurseurMenu M3D/MOUSE/DemandeCurseurClic M3D/MOUSE/DemandeCurseurScene \
-    M3D/MOUSE/DemandeCurseurUnite M3D/MOUSE/DemandeCurseurRouge TypeWarrior/Arbitre/CurseurChariot \
+    M3D/MOUSE/DemandeCurseurUnite M3D/MOUSE/DemandeCurseurRouge EffetMap/Arbitre/CurseurChariot \
     M3D/MOUSE/DemandeCurseurAttente M3D/MOUSE/DemandeCurseurMilieu M3D/MOUSE/DemandeCurseurBordHaut \
     M3D/MOUSE/DemandeCurseurPlat M3D/MOUSE/DemandeCurseurSousLEau M3D/MOUSE/DemandeCurseurPenteForte \
     M3D/MOUSE/DemandeCurseurPenteFaible M3D/MOUSE/DemandeCurseurAutreSol; do
@@ -136,6 +136,6 @@ done
 expect "^\\[information\\] Cursor : M3D/MOUSE/DemandeCurseurSelection asks for "
 # Alone in the selection once clicked (before the match there is no chariot to select).
 grep -A 200 "Cursor : M3D/MOUSE/DemandeCurseurSelection asks for" "$log" |
-    grep -q "Cursor : TypeWarrior/Arbitre/CurseurChariotRouge asks for" || fail "the red chariot alone selected met no cursor rule"
+    grep -q "Cursor : EffetMap/Arbitre/CurseurChariotRouge asks for" || fail "the red chariot alone selected met no cursor rule"
 echo "PASS rampart: $ended; a chariot selected with its 2 passengers, and ordered"
 rm -f "$log"
