@@ -39,6 +39,9 @@ if ! cmp -s "$dir/at-save-unnamed.txt" "$dir/at-load-unnamed.txt"; then
     diff "$dir/at-save-unnamed.txt" "$dir/at-load-unnamed.txt" | head -n 40
     fail "the units after the load are not those of the save"
 fi
+# The map's scripts (the referee's phases, its cursor rules) read back as they were written: the
+# load refused nothing.
+! grep -q "^\[dialog\]" "$dir/load.log" || fail "the load showed a box: $(grep -m1 -A2 "^\[dialog\]" "$dir/load.log")"
 run "$dir/resumed.log" -LoadSave=QUICKSAVE -MatchTurns=4000 || fail "the resumed run ended with status $?"
 grep -q -F "turns ended by its script" "$dir/resumed.log" || fail "the resumed match did not end by its script"
 grep -q -E "Transport : TypeWarrior/Passager gets out of TypeWarrior/(UnitBalise/)?Chariot" "$dir/resumed.log" ||
