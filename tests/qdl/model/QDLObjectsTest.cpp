@@ -59,6 +59,7 @@ TEST_F(QDLObjectsTest, TypedLiteralsAndFoldedExpressions) {
         {"int to float", "object A : TModelThing Float = 3 end", [](TModelThing* a) { EXPECT_DOUBLE_EQ(a->FFloat, 3.0); }},
         {"mixed", "object A : TModelThing Float = 1 + 0.5 end", [](TModelThing* a) { EXPECT_DOUBLE_EQ(a->FFloat, 1.5); }},
         {"float to int64 rounds", "object A : TModelThing Big = 3.5 end", [](TModelThing* a) { EXPECT_EQ(a->FBig, 4); }},
+        {"float to int64 rounds halves to even", "object A : TModelThing Big = 2.5 end", [](TModelThing* a) { EXPECT_EQ(a->FBig, 2); }},
         {"strings", "object A : TModelThing Text = \"A\" + 'B' + 'it''s' end", [](TModelThing* a) { EXPECT_EQ(a->FText, "ABit's"); }},
         {"bool", "object A : TModelThing Flag = not (FALSE or FALSE) and TRUE end", [](TModelThing* a) { EXPECT_TRUE(a->FFlag); }},
         {"enum by name", "object A : TModelThing Mood = Sleepy end", [](TModelThing* a) { EXPECT_EQ(a->FMood, TMood::Sleepy); }},
