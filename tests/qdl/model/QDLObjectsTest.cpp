@@ -216,6 +216,8 @@ TEST_F(QDLObjectsTest, ValueKindsRoundTripThroughParseNodes) {
         EXPECT_EQ(v->ClassName(), classes[i]);
         auto* node = dynamic_cast<TQDLYaccStackElement*>(v->CreateParseNode());
         ASSERT_NE(node, nullptr);
+        // Made from a value, not read: there is no token behind it.
+        EXPECT_EQ(node->GetLexemeText(), "<inacessible>");
         auto* back = dynamic_cast<TXALBBase*>(node->ToMemNode());
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->ClassName(), v->ClassName());
@@ -602,10 +604,18 @@ TEST_F(QDLObjectsTest, InMemoryNodesWriteTheirText) {
 
     // A held node survives as many releases as its hold count.
     ns->SetHoldCount(2);
-    XalFree(ns);
-    XalFree(ns);
-    EXPECT_EQ(ns->GetHoldCount(), 0);
-    XalFree(ns);
+    {
+        TXalReleaseSpy spy(ns);
+        XalFree(ns);
+        XalFree(ns);
+        // Checked through the spy first: a node gone too early must fail here, not be read.
+        EXPECT_FALSE(spy.Released());
+        if (!spy.Released()) {
+            EXPECT_EQ(ns->GetHoldCount(), 0);
+            XalFree(ns);
+            EXPECT_TRUE(spy.Released());
+        }
+    }
     XalFree(header);
     XalFree(lines);
 }
