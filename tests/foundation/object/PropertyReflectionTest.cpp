@@ -668,8 +668,11 @@ TEST(PropertyLookup, ByNameAnyCaseNearestDeclarationFirst) {
         EXPECT_EQ(cls->FindProperty("NoSuchProperty"), nullptr);
         EXPECT_EQ(cls->FindProperty(""), nullptr);
     }
-    EXPECT_EQ(TKitchenSinkRepublished::StaticClass()->FindProperty("INT")->Owner, TKitchenSinkRepublished::StaticClass());
-    EXPECT_EQ(TKitchenSink::StaticClass()->FindProperty("INT")->Owner, TKitchenSink::StaticClass());
+    for (TXalClassRef cls : {TKitchenSinkRepublished::StaticClass(), TKitchenSink::StaticClass()}) {
+        const TXalPropInfo* p = cls->FindProperty("INT");
+        ASSERT_NE(p, nullptr) << cls->ClassName();
+        EXPECT_EQ(p->Owner, cls);
+    }
 }
 
 TEST(FoundationClassList, BasesComeBeforeTheirSubclasses) {

@@ -15,13 +15,17 @@ XAL_ENUM(TColour, Rouge, Vert, Bleu)
 class TProbe : public TSuperXalObject {
     XAL_CLASS(TProbe, TSuperXalObject)
 public:
-    TProbe() { SawLoadInCtor = IsCreatingForLoad(); }
+    TProbe() {
+        SawLoadInCtor = IsCreatingForLoad();
+        SawCopyInCtor = IsCreatingForCopy();
+    }
     void ReleaseResources() override { ++ReleaseCount; TSuperXalObject::ReleaseResources(); }
     float GetDuree() const { return FDuree; }
     void SetDuree(float v) { FDuree = v; }
     bool IsDureeStored() const { return FDuree != 1.0f; }
 
     bool SawLoadInCtor = false;
+    bool SawCopyInCtor = false;
     int32_t FCount = 0;
     float FDuree = 1.0f;
     std::string FName;
@@ -176,12 +180,19 @@ TEST(SuperXalObject, PropertyTableBaseFirstAndTypedAccess) {
     XalFree(o);
 }
 
-TEST(SuperXalObject, CreatingForLoadSeenThroughNestedConstructors) {
+TEST(SuperXalObject, CreatingForLoadAndForCopySeenThroughNestedConstructors) {
     auto* plain = static_cast<TProbe*>(TProbe::StaticClass()->Create());
     EXPECT_FALSE(plain->SawLoadInCtor);
+    EXPECT_FALSE(plain->SawCopyInCtor);
     auto* loaded = static_cast<TProbe*>(TProbe::StaticClass()->CreateForLoad());
     EXPECT_TRUE(loaded->SawLoadInCtor);
+    EXPECT_FALSE(loaded->SawCopyInCtor);
     EXPECT_FALSE(IsCreatingForLoad());
+    // Getters read the copy flag to give their stored values while a copy is filled.
+    auto* copy = static_cast<TProbe*>(TProbe::StaticClass()->CreateForCopy());
+    EXPECT_TRUE(copy->SawCopyInCtor);
+    EXPECT_FALSE(IsCreatingForCopy());
+    XalFree(copy);
     {
         TCreatingForLoadScope outer;
         auto* inner = static_cast<TProbe*>(TProbe::StaticClass()->Create());

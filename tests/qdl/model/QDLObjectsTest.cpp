@@ -59,6 +59,7 @@ TEST_F(QDLObjectsTest, TypedLiteralsAndFoldedExpressions) {
         {"int to float", "object A : TModelThing Float = 3 end", [](TModelThing* a) { EXPECT_DOUBLE_EQ(a->FFloat, 3.0); }},
         {"mixed", "object A : TModelThing Float = 1 + 0.5 end", [](TModelThing* a) { EXPECT_DOUBLE_EQ(a->FFloat, 1.5); }},
         {"float to int64 rounds", "object A : TModelThing Big = 3.5 end", [](TModelThing* a) { EXPECT_EQ(a->FBig, 4); }},
+        {"float to int64 rounds halves to even", "object A : TModelThing Big = 2.5 end", [](TModelThing* a) { EXPECT_EQ(a->FBig, 2); }},
         {"strings", "object A : TModelThing Text = \"A\" + 'B' + 'it''s' end", [](TModelThing* a) { EXPECT_EQ(a->FText, "ABit's"); }},
         {"bool", "object A : TModelThing Flag = not (FALSE or FALSE) and TRUE end", [](TModelThing* a) { EXPECT_TRUE(a->FFlag); }},
         {"enum by name", "object A : TModelThing Mood = Sleepy end", [](TModelThing* a) { EXPECT_EQ(a->FMood, TMood::Sleepy); }},
@@ -215,6 +216,8 @@ TEST_F(QDLObjectsTest, ValueKindsRoundTripThroughParseNodes) {
         EXPECT_EQ(v->ClassName(), classes[i]);
         auto* node = dynamic_cast<TQDLYaccStackElement*>(v->CreateParseNode());
         ASSERT_NE(node, nullptr);
+        // Made from a value, not read: there is no token behind it.
+        EXPECT_EQ(node->GetLexemeText(), "<inacessible>");
         auto* back = dynamic_cast<TXALBBase*>(node->ToMemNode());
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->ClassName(), v->ClassName());
@@ -601,10 +604,18 @@ TEST_F(QDLObjectsTest, InMemoryNodesWriteTheirText) {
 
     // A held node survives as many releases as its hold count.
     ns->SetHoldCount(2);
-    XalFree(ns);
-    XalFree(ns);
-    EXPECT_EQ(ns->GetHoldCount(), 0);
-    XalFree(ns);
+    {
+        TXalReleaseSpy spy(ns);
+        XalFree(ns);
+        XalFree(ns);
+        // Checked through the spy first: a node gone too early must fail here, not be read.
+        EXPECT_FALSE(spy.Released());
+        if (!spy.Released()) {
+            EXPECT_EQ(ns->GetHoldCount(), 0);
+            XalFree(ns);
+            EXPECT_TRUE(spy.Released());
+        }
+    }
     XalFree(header);
     XalFree(lines);
 }
