@@ -61,7 +61,10 @@ build() {
   (cd build/asan && ninja -j "$XAL_JOBS" $targets)
 }
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+# Ten frames of each allocation's and each free's stack rather than thirty: every block's origin
+# is still named in a report, and taking the stack at each malloc was a sixth of a sanitized
+# game start's CPU.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:malloc_context_size=10
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # The program starts, reports, steps until interrupted and then quits in order with 0, its
