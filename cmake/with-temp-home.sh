@@ -28,6 +28,13 @@ mkdir -p "$d/home" "$d/tmp"
 if [ -n "${XAL_WARM_CACHE:-}" ] && [ -d "$XAL_WARM_CACHE" ]; then
   mkdir -p "$d/cache" && cp -Rp "$XAL_WARM_CACHE/." "$d/cache/"
 fi
+# XAL_GL_SHADER_CACHE names a shader cache the software GL driver shares between the runs of
+# one test session (test.sh puts it in the build tree): a run then reads the shaders an earlier
+# one compiled instead of compiling them again, a third of a short drawn run's CPU. What it
+# draws is the same either way.
+if [ -n "${XAL_GL_SHADER_CACHE:-}" ]; then
+  mkdir -p "$XAL_GL_SHADER_CACHE" && MESA_SHADER_CACHE_DIR=$XAL_GL_SHADER_CACHE && export MESA_SHADER_CACHE_DIR
+fi
 TMPDIR="$d/tmp" HOME="$d/home" XDG_CONFIG_HOME="$d/config" XDG_DATA_HOME="$d/data" XDG_CACHE_HOME="$d/cache" \
     VARGANTS_DIALOG_ANSWER="${VARGANTS_DIALOG_ANSWER:-default}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$@"
 rc=$?

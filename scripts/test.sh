@@ -61,8 +61,14 @@ build() {
   (cd build/asan && ninja -j "$XAL_JOBS" $targets)
 }
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+# Ten frames of each allocation's and each free's stack rather than thirty: every block's origin
+# is still named in a report, and taking the stack at each malloc was a sixth of a sanitized
+# game start's CPU.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:malloc_context_size=10
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The software GL driver's shaders, compiled once for all the drawn tests of the tree
+# (cmake/with-temp-home.sh).
+export XAL_GL_SHADER_CACHE=$PWD/build/asan/gl-shader-cache
 
 # The program starts, reports, steps until interrupted and then quits in order with 0, its
 # per-user files in a folder of its own. It is interrupted once it steps in its loop, not after
