@@ -5,7 +5,10 @@
 // and from their cached binaries; beside them, the equivalent JSON (templates and expressions
 // written out) is parsed by nlohmann-json into its DOM, by RapidJSON into its DOM, and by
 // RapidJSON into the same typed records a hand-written loader would fill, with a name table
-// and the fix-up of references after the last record.
+// and the fix-up of references after the last record. The object model's floor makes the same
+// objects with their values in hand, reading nothing: no reader of any form can beat it, so its
+// ratios over the references bound ours, and the closing table gives each goal, our ratio and
+// that bound.
 //
 // RapidJSON also parses in place (in situ), its fastest DOM. A row per construct follows: the
 // plain records with objects in lists, nil, "$" hexadecimal, paths, lone "/" and div, colours
@@ -58,6 +61,9 @@
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/loading/LoadingSingletons.h"
 #include "qdl/loading/XalFileLoaderQDL.h"
+#include "qdl/model/MemQDLBase.h"
+#include "qdl/model/MemQDLObject.h"
+#include "qdl/model/QDLOperators.h"
 #include "qdl/parsing/QDLParser.h"
 
 namespace {
@@ -352,6 +358,85 @@ double OurText(const TShapeTexts& t) {
     TOurLoad l(t);
     l.Ok = l.Ok && LoadQDLText(t.Qdl, l.Records);
     l.Records->ResolveCorrectors();
+    const bool ok = AllBuilt(l, t);
+    l.Release();
+    const double seconds = CpuSeconds() - start;
+    return ok ? seconds : -1;
+}
+
+// The object model's floor under a text load: the same objects made, named in the database and
+// released as a load of that shape makes them, their properties set through the class's
+// accessors with the values already in hand (no text, no look-up by name per record), the
+// references fixed up after the last record. No reader of any form can load the records faster
+// than this, whatever it does with the text.
+struct TBoundProps {
+    const TXalPropInfo *Health, *Speed, *Label, *Active, *Ref, *Weapon, *Ids, *Items, *Dico;
+    explicit TBoundProps(TXalClassRef c)
+        : Health(c->FindProperty("Health")), Speed(c->FindProperty("Speed")), Label(c->FindProperty("Label")),
+          Active(c->FindProperty("Active")), Ref(c->FindProperty("Ref")), Weapon(c->FindProperty("Weapon")),
+          Ids(c->FindProperty("Ids")), Items(c->FindProperty("Items")), Dico(c->FindProperty("Dico")) {}
+};
+
+TQDLOperand OperandOf(int64_t i) {
+    TQDLOperand v;
+    v.Kind = TQDLOperand::Integer;
+    v.Int = i;
+    return v;
+}
+
+double ObjectModelBound(TShape shape, const TShapeTexts& t) {
+    const int n = t.Records;
+    // The names and labels are made before the timing starts: the floor has them in hand.
+    std::vector<std::string> names(static_cast<size_t>(n)), labels(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) names[size_t(i)] = "Unit" + Num(i), labels[size_t(i)] = "Unit \"" + Num(i) + "\" \xc3\xa9t\xc3\xa9";
+    TQDLOperand half, text;
+    half.Kind = TQDLOperand::Float, half.FloatValue = 2.5;
+    text.Kind = TQDLOperand::String, text.Text = "x";
+    const double start = CpuSeconds();
+    TOurLoad l(t);
+    const TXalClassRef cls = TShapeUnit::StaticClass();
+    const TBoundProps p(cls);
+    std::vector<TShapeUnit*> built(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        auto* o = static_cast<TShapeUnit*>(cls->CreateForCopy());
+        const TQDLAssignment a{o, cls, std::string(), names[size_t(i)], nullptr, l.Records, 0};
+        p.Health->Accessor->SetOrd(o, 100 + i % 900);
+        p.Speed->Accessor->SetFloat(o, (i % 50) + 0.25);
+        p.Label->Accessor->SetStr(o, labels[size_t(i)]);
+        p.Active->Accessor->SetOrd(o, 1);
+        o->FPos = TD3DVector{float(i), 2.5f, -3};
+        auto* ids = XalNew<TIntegerList>();
+        for (int v : {1, 2, 3, i}) ids->Add(v);
+        StoreObjectProperty(a.ForProperty("Ids"), p.Ids, TBuiltObject::Owned(ids));
+        auto* weapon = static_cast<TShapeUnit*>(cls->CreateForCopy());
+        p.Health->Accessor->SetOrd(weapon, 12);
+        p.Speed->Accessor->SetFloat(weapon, 4.5);
+        StoreObjectProperty(a.ForProperty("Weapon"), p.Weapon, TBuiltObject::Owned(weapon));
+        if (shape == TShape::ListsAndMaps) {
+            TBuiltObject list = NewDirectList(p.Items);
+            auto* items = static_cast<TNewList*>(list.Get());
+            AddLiteralListItem(items, OperandOf(1));
+            AddLiteralListItem(items, half);
+            AddLiteralListItem(items, text);
+            items->Add(static_cast<TSuperXalObject*>(nullptr));  // the reference, fixed up below
+            StoreObjectProperty(a.ForProperty("Items"), p.Items, std::move(list));
+            TBuiltObject map = NewDirectMap(p.Dico);
+            auto* dico = static_cast<TXalDico*>(map.Get());
+            AddLiteralMapEntry(dico, "a", OperandOf(i));  // "b", the reference, is added below
+            StoreObjectProperty(a.ForProperty("Dico"), p.Dico, std::move(map));
+        }
+        l.Db->RegisterBuiltObject(names[size_t(i)], o, true, l.Records);
+        built[size_t(i)] = o;
+    }
+    for (int i = 0; i < n; ++i) {
+        TShapeUnit* o = built[size_t(i)];
+        p.Ref->Accessor->SetObj(o, built[size_t(RefOf(i, n))]);
+        if (shape == TShape::ListsAndMaps) {
+            TShapeUnit* item = built[size_t(ItemRefOf(i, n))];
+            o->FItems->SetItem(3, item);
+            o->FDico->Add("b", item);
+        }
+    }
     const bool ok = AllBuilt(l, t);
     l.Release();
     const double seconds = CpuSeconds() - start;
@@ -694,10 +779,13 @@ const char* const kNlohmann = "nlohmann DOM";
 const char* const kRapidDom = "RapidJSON DOM";
 const char* const kRapidInsitu = "RapidJSON in situ";
 const char* const kRapidRecords = "RapidJSON records";
+const char* const kFloor = "object model floor";
 
-std::vector<TPairedSide> SidesOf(const TShapeTexts& t, const std::vector<uint8_t>& bin, const std::string& mask) {
+std::vector<TPairedSide> SidesOf(TShape shape, const TShapeTexts& t, const std::vector<uint8_t>& bin,
+                                 const std::string& mask) {
     return {
         {kText, [&t] { return OurText(t); }},
+        {kFloor, [shape, &t] { return ObjectModelBound(shape, t); }},
         {kNlohmann, [&t] { return NlohmannDom(t.Json); }},
         {kRapidDom, [&t] { return RapidDom(t.Json); }},
         {kRapidInsitu, [&t] { return RapidInsitu(t.Json); }},
@@ -709,9 +797,9 @@ std::vector<TPairedSide> SidesOf(const TShapeTexts& t, const std::vector<uint8_t
 }
 
 // The sides timed warm too: the driver's are left out (its warm figure is bench_qdl_cache's).
-std::vector<TPairedSide> WarmSidesOf(const TShapeTexts& t, const std::vector<uint8_t>& bin) {
+std::vector<TPairedSide> WarmSidesOf(TShape shape, const TShapeTexts& t, const std::vector<uint8_t>& bin) {
     std::vector<TPairedSide> sides;
-    for (TPairedSide& s : SidesOf(t, bin, std::string()))
+    for (TPairedSide& s : SidesOf(shape, t, bin, std::string()))
         if (s.Name != kDriverText && s.Name != kDriverBinary) sides.push_back(std::move(s));
     return sides;
 }
@@ -725,7 +813,7 @@ int gRounds = 0;
 void CompareOnly(TShape shape, int n, int rounds, const TShapeTexts& t, const std::vector<uint8_t>& bin,
                  const std::string& mask) {
     std::vector<TPairedSide> sides;
-    for (TPairedSide& s : SidesOf(t, bin, mask))
+    for (TPairedSide& s : SidesOf(shape, t, bin, mask))
         if (std::find(gOnlySides.begin(), gOnlySides.end(), s.Name) != gOnlySides.end()) sides.push_back(std::move(s));
     const TPairedTimes times = RunPairedRounds(sides, rounds);
     std::printf("%-11s %7d records, %d rounds, ms per load (median, lowest-highest):", ShapeName(shape), n, rounds);
@@ -751,7 +839,14 @@ struct TPerRecord {
     double Ns;
 };
 
-void CompareShape(TShape shape, int n, int rounds, std::vector<TPerRecord>& flatness) {
+// A shape's rounds, kept for the closing table of goals.
+struct TShapeTimes {
+    TShape Shape;
+    int Records;
+    TPairedTimes Fresh, Warm;
+};
+
+void CompareShape(TShape shape, int n, int rounds, std::vector<TPerRecord>& flatness, std::vector<TShapeTimes>& goals) {
     const TShapeTexts t = MakeTexts(shape, n);
     const std::vector<uint8_t> bin = BinaryOfInChild(t);
     const double textPeak = PeakBytesOf([&t] { return OurText(t); });
@@ -760,7 +855,7 @@ void CompareShape(TShape shape, int n, int rounds, std::vector<TPerRecord>& flat
     const std::string mask = WriteDriverFiles(shape, t);
     SettleDriverCache(shape, t, mask);
     if (!gOnlySides.empty()) return CompareOnly(shape, n, rounds, t, bin, mask);
-    const TPairedTimes times = RunPairedRounds(SidesOf(t, bin, mask), rounds);
+    const TPairedTimes times = RunPairedRounds(SidesOf(shape, t, bin, mask), rounds);
     const double text = times.Median(kText);
     std::printf("%-11s %7d records, %5.1f MB QDL, %5.1f MB JSON, %d rounds: QDL text %.0f ns/record\n", ShapeName(shape), n,
                 double(t.Qdl.size()) / 1e6, double(t.Json.size()) / 1e6, rounds, text > 0 ? text / n * 1e9 : -1.0);
@@ -768,7 +863,7 @@ void CompareShape(TShape shape, int n, int rounds, std::vector<TPerRecord>& flat
                 "/ RapidJSON records %s (goal <= 1.5)\n",
                 RatioText(times, kText, kNlohmann).c_str(), RatioText(times, kText, kRapidDom).c_str(),
                 RatioText(times, kText, kRapidInsitu).c_str(), RatioText(times, kText, kRapidRecords).c_str());
-    const TPairedTimes warm = RunWarmRounds(WarmSidesOf(t, bin), rounds);
+    const TPairedTimes warm = RunWarmRounds(WarmSidesOf(shape, t, bin), rounds);
     std::printf("    in process (warm): text / nlohmann DOM %s, / RapidJSON DOM %s, / RapidJSON in situ %s, "
                 "/ RapidJSON records %s; text / binary %s\n",
                 RatioText(warm, kText, kNlohmann).c_str(), RatioText(warm, kText, kRapidDom).c_str(),
@@ -779,6 +874,18 @@ void CompareShape(TShape shape, int n, int rounds, std::vector<TPerRecord>& flat
                 RatioText(times, kText, kBinary).c_str(), bin.empty() ? " (the writer refused the records)" : "");
     std::printf("    through the driver: text / cached binary %s (goal >= 10); driver text / QDL text %s\n",
                 RatioText(times, kDriverText, kDriverBinary).c_str(), RatioText(times, kDriverText, kText).c_str());
+    // The floor: what making the same objects costs without reading anything. A ratio of a side
+    // over a reference cannot go below the floor's over that reference.
+    const double floor = times.Median(kFloor);
+    std::printf("    object model floor %.0f ns/record: text / floor %s, binary / floor %s; floor / nlohmann DOM %s, "
+                "/ RapidJSON records %s; driver text / floor %s\n",
+                floor > 0 ? floor / n * 1e9 : -1.0, RatioText(times, kText, kFloor).c_str(), RatioText(times, kBinary, kFloor).c_str(),
+                RatioText(times, kFloor, kNlohmann).c_str(), RatioText(times, kFloor, kRapidRecords).c_str(),
+                RatioText(times, kDriverText, kFloor).c_str());
+    std::printf("    in process (warm): floor / nlohmann DOM %s, / RapidJSON records %s; text / floor %s\n",
+                RatioText(warm, kFloor, kNlohmann).c_str(), RatioText(warm, kFloor, kRapidRecords).c_str(),
+                RatioText(warm, kText, kFloor).c_str());
+    goals.push_back({shape, n, times, warm});
     // Peak memory per byte of each side's own input (the QDL text, its binary form, the JSON).
     std::printf("    peak memory per input byte: QDL text %s, QDL binary %s, nlohmann DOM %s, RapidJSON records %s (goal <= 10)\n",
                 PerByteText(textPeak, t.Qdl.size()).c_str(),
@@ -845,6 +952,7 @@ void RegisterUnpaired(int records) {
         };
         add("text", [t] { return OurText(*t); });
         add("binary", [t, bin] { return OurBinary(*t, *bin); });
+        add("floor", [t, shape] { return ObjectModelBound(shape, *t); });
         // Through the loading driver, from the cache a first load writes.
         const std::string mask = WriteDriverFiles(shape, *t);
         SettleDriverCache(shape, *t, mask);
@@ -879,10 +987,46 @@ void PrintRatios(const TRatioReporter& r) {
         const std::string p = std::string("BM_") + ShapeName(shape) + "/";
         if (r.Times.find(p + "text") == r.Times.end()) continue;
         std::printf("    %-11s text / nlohmann %s (goal <= 1.0), / RapidJSON DOM %s, / in situ %s, / records %s (goal <= 1.5); "
-                    "text / binary %s\n",
+                    "text / binary %s; text / object model floor %s\n",
                     ShapeName(shape), r.Ratio(p + "text", p + "nlohmann").c_str(), r.Ratio(p + "text", p + "rapidjson_dom").c_str(),
                     r.Ratio(p + "text", p + "rapidjson_insitu").c_str(), r.Ratio(p + "text", p + "rapidjson_records").c_str(),
-                    r.Ratio(p + "text", p + "binary").c_str());
+                    r.Ratio(p + "text", p + "binary").c_str(), r.Ratio(p + "text", p + "floor").c_str());
+    }
+}
+
+// Each goal with its ratio now and the object model's bound on it: the best the ratio could be
+// were reading free (the floor over the same reference; for the cache, the driver's text load
+// over the floor). A bound past its goal means the goal needs cheaper objects, not a faster reader.
+void PrintGoals(const std::vector<TShapeTimes>& goals) {
+    if (goals.empty()) return;
+    std::printf("Goals (fresh process; warm in brackets): goal | now | object model's bound\n");
+    const auto median = [](const TPairedTimes& t, const char* a, const char* b) {
+        const std::vector<double> r = t.Ratios(a, b);
+        return r.empty() ? -1.0 : MedianOf(r);
+    };
+    // Marks a bound that misses its goal (a ceiling for "at least" goals, a floor for "at most").
+    const auto reach = [](double bound, double goal, bool atMost) {
+        return bound > 0 && (atMost ? bound > goal : bound < goal) ? "  (out of reach with these objects)" : "";
+    };
+    // A ratio's median, or "n/a" where a side failed or was not timed.
+    const auto text = [&median](const TPairedTimes& t, const char* a, const char* b) {
+        const double r = median(t, a, b);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%.2f", r);
+        return r > 0 ? std::string(buf) : std::string("n/a");
+    };
+    for (const TShapeTimes& g : goals) {
+        const double domFloor = std::max(median(g.Fresh, kFloor, kNlohmann), median(g.Warm, kFloor, kNlohmann));
+        const double recordsFloor = std::max(median(g.Fresh, kFloor, kRapidRecords), median(g.Warm, kFloor, kRapidRecords));
+        const double cacheCeiling = median(g.Fresh, kDriverText, kFloor);
+        std::printf("    %-11s %7d  text / nlohmann DOM <= 1.0 | %s [%s] | %s [%s]%s\n", ShapeName(g.Shape), g.Records,
+                    text(g.Fresh, kText, kNlohmann).c_str(), text(g.Warm, kText, kNlohmann).c_str(), text(g.Fresh, kFloor, kNlohmann).c_str(),
+                    text(g.Warm, kFloor, kNlohmann).c_str(), reach(domFloor, 1.0, true));
+        std::printf("    %-11s %7d  text / RapidJSON records <= 1.5 | %s [%s] | %s [%s]%s\n", "", g.Records,
+                    text(g.Fresh, kText, kRapidRecords).c_str(), text(g.Warm, kText, kRapidRecords).c_str(),
+                    text(g.Fresh, kFloor, kRapidRecords).c_str(), text(g.Warm, kFloor, kRapidRecords).c_str(), reach(recordsFloor, 1.5, true));
+        std::printf("    %-11s %7d  driver text / cached binary >= 10 | %s | %s%s\n", "", g.Records,
+                    text(g.Fresh, kDriverText, kDriverBinary).c_str(), text(g.Fresh, kDriverText, kFloor).c_str(), reach(cacheCeiling, 10, false));
     }
 }
 
@@ -890,8 +1034,10 @@ void RunPaired(const std::vector<int>& sizes) {
     std::printf("Paired rounds, each side in a fresh process, release included; ratios are time over time, "
                 "median (lowest-highest) of the rounds\n");
     std::vector<TPerRecord> flatness;
+    std::vector<TShapeTimes> goals;
     for (int n : sizes)
-        for (TShape shape : kShapes) CompareShape(shape, n, gRounds > 0 ? gRounds : n <= 10000 ? 5 : 3, flatness);
+        for (TShape shape : kShapes) CompareShape(shape, n, gRounds > 0 ? gRounds : n <= 10000 ? 5 : 3, flatness, goals);
+    PrintGoals(goals);
     if (gOnlySides.empty()) {
         std::printf("One construct at a time, the plain records with it (paired rounds, fresh process and warm):\n");
         for (TConstruct c : kConstructs) CompareConstruct(c, sizes.front(), gRounds > 0 ? gRounds : 5);
