@@ -36,7 +36,18 @@ void LoaderFindFiles(const std::string& mask, bool recursive, std::vector<std::s
 
 std::string LoaderDataRoot() { return Manager()->GetRoot(); }
 
-std::string LoaderGeneratedRoot(TSuperDataFatComponent* source) { return Manager()->GeneratedRootFor(source); }
+void LoaderEnsureSources() { Manager(); }
+
+std::string LoaderGeneratedRoot(TSuperDataFatComponent* source) {
+    TDirectoryManager* dm = DirectoryManager();
+    if (!dm) {
+        // A manager made now builds the source list again: the source the caller found before
+        // is gone with the old list, so it is not looked at.
+        dm = TDirectoryManager::Create(false);
+        source = nullptr;
+    }
+    return dm->GeneratedRootFor(source);
+}
 
 std::string LoaderFullPath(const std::string& name) {
     std::string path = LoaderDataRoot() + name;

@@ -20,6 +20,9 @@ void LoaderReadText(const std::string& name, TLoaderTextFile& file);
 void LoaderFindFiles(const std::string& mask, bool recursive, std::vector<std::string>& names);
 // The data root, ending with a separator.
 std::string LoaderDataRoot();
+// Makes the directory manager when none exists yet: a job takes its source from the manager's
+// list, and a manager made later in the job would build that list again under it.
+void LoaderEnsureSources();
 // Where files generated from data of `source` are written and found (nil: data of no known
 // source), ending with a separator: never a data pack's folder nor, in data-pack mode, the
 // data tree.

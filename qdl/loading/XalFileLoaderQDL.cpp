@@ -241,6 +241,7 @@ void TXalFileLoader::ReleaseJob(TNewXalFileLoader* job) {
 
 void TXalFileLoader::PrepareJob(TNewXalFileLoader* job, const std::string& name, const TXalLoaderStamp* preset,
                                 bool sourceInMemory) {
+    if (!sourceInMemory) LoaderEnsureSources();
     job->BeginMemoryTransaction();
     job->ReleaseStream();
     job->RequestedName = name;
