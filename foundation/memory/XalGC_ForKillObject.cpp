@@ -6,7 +6,7 @@ namespace {
 TXalGC_ForKillObject* gKillGC = nullptr;
 }
 
-TSuperNewList* TXalGC_ForKillObject::CreateSlotList() { return XalNew<TNewList>(64); }
+TSuperNewList* TXalGC_ForKillObject::CreateSlotList() { return XalNew<TNewList>(kSlotCapacity); }
 
 void TXalGC_ForKillObject::ReleaseResources() {
     if (gKillGC == this) gKillGC = nullptr;
@@ -47,6 +47,9 @@ void TXalGC_ForKillObject::FreeCurrent() {
         throw;
     }
     slot->ResetCount();
+    // A burst (a match's whole world killed at its end) lands in whichever slot is current: left
+    // at its peak size, each later match would widen one more slot of the ring.
+    if (slot->GetCapacity() > kSlotCapacity) slot->SetCapacity(kSlotCapacity);
 }
 
 TXalGC_ForKillObject* XalGC_ForKillObjectInstance() {

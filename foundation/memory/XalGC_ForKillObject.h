@@ -10,6 +10,8 @@ class TXalGC_ForKillObject : public TXalAnneauListPointer {
 public:
     static constexpr int kDefaultSlots = 200;
     static constexpr int kDefaultDelay = 2;
+    // The size a slot's list is made with, and goes back to once a burst has been released.
+    static constexpr int kSlotCapacity = 64;
 
     // Build it with XalNew (the ring makes its slot lists in its set-up step).
     TXalGC_ForKillObject() : TXalGC_ForKillObject(kDefaultSlots, kDefaultDelay) {}

@@ -204,6 +204,7 @@ public:
     int64_t Matches = 0;      // 0: none (the turns' soak)
     int64_t MatchTurns = 100;
     float TolerancePercent = 1.0f;
+    int64_t ToleranceBytes = -1;  // from 0: the largest spread in bytes, in place of the percentage
 
     // At each step, before the input: a step of a match that began, or of the loading between.
     void OnStep() {
@@ -256,11 +257,16 @@ public:
         const double base = double(FBase);
         const double spread = 100.0 * (double(FHighest) - double(FLowest)) / base;
         const double perMatch = (double(FLast) - base) / double(std::max<int64_t>(1, FPlayed - 2));
-        const bool flat = spread <= double(TolerancePercent);
+        const size_t spreadBytes = FHighest - FLowest;
+        const bool flat = ToleranceBytes >= 0 ? spreadBytes <= size_t(ToleranceBytes)
+                                              : spread <= double(TolerancePercent);
+        char percent[32];
+        std::snprintf(percent, sizeof percent, "%.2f %%", double(TolerancePercent));
+        const std::string within = ToleranceBytes >= 0 ? Grouped(size_t(ToleranceBytes)) + " bytes" : percent;
         std::printf("soak: matches 2 to %lld: heap in use as they begin from %s to %s bytes (%+.0f bytes a match), "
-                    "spread %.2f %%: %s within %.2f %%\n",
-                    static_cast<long long>(FPlayed), Grouped(FBase).c_str(), Grouped(FLast).c_str(), perMatch, spread,
-                    flat ? "flat" : "NOT flat", double(TolerancePercent));
+                    "spread %s bytes (%.2f %%): %s within %s\n",
+                    static_cast<long long>(FPlayed), Grouped(FBase).c_str(), Grouped(FLast).c_str(), perMatch,
+                    Grouped(spreadBytes).c_str(), spread, flat ? "flat" : "NOT flat", within.c_str());
         if (programStatus != 0) std::printf("soak: the program ended with status %d\n", programStatus);
         return flat && programStatus == 0 ? 0 : 1;
     }
@@ -296,6 +302,8 @@ int main(int argc, char** argv) {
              "with --map: plays the match N times and samples the heap as each begins (--turns, --every unused)");
     args.Int("--match-turns", matches.MatchTurns, 1, 100000000, "N",
              "with --matches: turns of each match before the map is asked again (default 100)");
+    args.Int("--tolerance-bytes", matches.ToleranceBytes, 0, 1000000000, "N",
+             "with --matches: largest spread of the samples in bytes, in place of --tolerance");
     args.Other = [&gameOptions](const std::string& a) {
         if (a.size() < 2 || a[1] == '-') return 0;
         gameOptions.push_back(a);

@@ -210,3 +210,24 @@ TEST_F(KillableTest, ForgettingByNameLeavesANewerRegistrationOfTheName) {
     FoundationImports().QDLForgetHook = nullptr;
     FoundationImports().QDLForgetContext = nullptr;
 }
+
+// The world killed at each match's end lands in whatever slot is current then: once released,
+// every slot is back to its first size, so matches played one after another leave no slot wider.
+TEST_F(KillableTest, ABurstOfKillsLeavesNoSlotWiderOnceReleased) {
+    TXalGC_ForKillObject* gc = KillGC();
+    auto totalCapacity = [gc] {
+        int total = 0;
+        for (int k = 0; k < gc->GetSize(); ++k) total += gc->GetRelativeList(k)->GetCapacity();
+        return total;
+    };
+    const int before = totalCapacity();
+    EXPECT_EQ(before, gc->GetSize() * TXalGC_ForKillObject::kSlotCapacity);
+    for (int match = 0; match < 3; ++match) {
+        for (int i = 0; i < 1000; ++i) XalNew<TKillProbe>()->Kill();
+        EXPECT_GT(totalCapacity(), before);
+        for (int step = 0; step < 7; ++step) StepXalGCForKillObject();
+        EXPECT_EQ(gc->Waiting(), 0);
+        EXPECT_EQ(totalCapacity(), before) << "after burst " << match;
+    }
+    EXPECT_EQ(TKillProbe::Destroyed, 3000);
+}
