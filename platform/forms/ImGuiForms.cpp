@@ -204,6 +204,14 @@ void TImGuiForms::DriveEvents() {
         SaveFramePicture(step.Form);
         SDL_RaiseWindow(w->Window);
         SDL_WarpMouseInWindow(w->Window, FEventX, FEventY);
+        // The warp's own motion comes back through the X server, which on a busy machine may
+        // deliver it after the press pushed below: the press would land where the pointer was.
+        SDL_Event move{};
+        move.type = SDL_MOUSEMOTION;
+        move.motion.windowID = SDL_GetWindowID(w->Window);
+        move.motion.x = FEventX;
+        move.motion.y = FEventY;
+        SDL_PushEvent(&move);
         FEventPhase = 1;
         FEventFrame = w->Frames;
         return;
