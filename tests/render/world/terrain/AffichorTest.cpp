@@ -285,3 +285,26 @@ TEST_F(TerrainAffichor, CacheOfAnotherVertexLayoutGetsNothing) {
     XalFree(cache);
     XalFree(pool);
 }
+
+TEST_F(TerrainAffichor, PoolKeepsARecorderWhileItsCapacityIsEnough) {
+    MakeWorld(1);
+    auto* pool = XalNew<TAffichorCalculRecorderPool>(TypeVertex(TVertexTypeKind::D3DVector));
+    TSuperNewDalle3D* tile = World->GetDalle(0, 0);
+    TDalle3DAffichorCalculRecorder* r = pool->EnsureRecorder(tile, 10, 6);
+    ASSERT_NE(r, nullptr);
+    EXPECT_GE(r->GetVertexCapacity(), 10);
+    EXPECT_GE(r->GetIndexCapacity(), 6);
+    r->GetVertex(9)[0] = 0x5a;
+    // An exact fit and a smaller need keep the recorder and what it holds.
+    for (auto [n, m] : {std::pair{10, 6}, std::pair{3, 0}}) {
+        EXPECT_EQ(pool->EnsureRecorder(tile, n, m), r) << n << " vertices, " << m << " indices";
+        EXPECT_EQ(r->GetVertex(9)[0], 0x5a);
+    }
+    // One vertex more than it holds gives a recorder big enough.
+    TDalle3DAffichorCalculRecorder* bigger = pool->EnsureRecorder(tile, 11, 6);
+    EXPECT_GE(bigger->GetVertexCapacity(), 11);
+    EXPECT_EQ(pool->GetRecorder(tile), bigger);
+    tile->ResetRecorder();
+    EXPECT_EQ(pool->GetRecorder(tile), nullptr);
+    XalFree(pool);
+}
