@@ -128,6 +128,18 @@ TEST_F(TerrainAffichor, TriangleCountsByLevelAndKind) {
     EXPECT_EQ(Border(d, TSuperNewDalle3D::SideColumnBefore, 1000).size(), 3u);
 }
 
+TEST_F(TerrainAffichor, TileDrawsTheDisplayerOfItsLevelAndKind) {
+    MakeWorld(1);
+    TSuperNewDalle3D* tile = World->GetDalle(0, 0);
+    for (int32_t kind = 0; kind < 3; ++kind)
+        for (int32_t l = 1; l <= 3; ++l) {
+            tile->Level = l, tile->Kind = kind;
+            TNewDalle3DAffichor* d = GetAffichor(tile, Set);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->TriangleCount(), (kind == 0 ? 4 : 2) << (2 * l)) << "kind " << kind << " level " << l;
+        }
+}
+
 TEST_F(TerrainAffichor, NeighboursOfDifferentLevelsShareTheirBorderVertices) {
     MakeWorld(2);
     const float s = World->SizeNewDalle3D;
