@@ -169,6 +169,14 @@ TEST_F(PlateClipperTest, TheFadeShaderKeepsTheColourOfTheGroundNearThePlate) {
         EXPECT_EQ(out.Diffuse, t.Colour) << "d " << t.D;
         EXPECT_FLOAT_EQ(out.U, 0.5f);
     }
+    // The reference height moves the start of the fade: H = 10 puts d = 40 where d = 30 was.
+    auto* raised = XalNew<TSoftwareVertexShaderSingleStreamFadeShadow>(SmallL(), 100.0f, 10.0f);
+    for (const TCase& t : {TCase{40, 0xB2B2B2B2u}, TCase{10, 0xFFFFFFFFu}, TCase{110, 0}}) {
+        TSmallL in{1, 2, 3, 0xFFFFFFFFu, t.D, 0.5f, 0.5f}, out{};
+        raised->ModifyVertex(&in, 0, &out);
+        EXPECT_EQ(out.Diffuse, t.Colour) << "H 10, d " << t.D;
+    }
+    XalFree(raised);
     // A fade distance of 0 is a step, never a colour made of a division by zero.
     s->FadeDistance = 0;
     TSmallL below{0, 0, 0, 0xFF808080u, 5, 0, 0}, level{0, 0, 0, 0xFF808080u, 0, 0, 0};
