@@ -253,10 +253,15 @@ TEST_F(WayPathTest, TurningBeforeWalking) {
         bool Rotation, FinDeRotation;
         TD3DVector Facing;
         float MaxFirstStep;
+        int Moved;  // the step at which it first moves
     };
     const float step = 680 * 0.05f;
-    for (const TCase c : {TCase{0, true, true, {-1, 0, 0}, 0.001f * step + 0.01f},
-                          TCase{1, false, false, {0, 1, 0}, 0.01f}, TCase{1, false, true, {0, 1, 0}, 0.01f}}) {
+    // Within 0.9 (about 26 degrees) after 64 degrees of turn; aligned only after 90. Fourteen
+    // degrees off is still five off after a step's turn of nine (0.996 < 0.999): it turns on the
+    // spot first.
+    for (const TCase c : {TCase{0, true, true, {-1, 0, 0}, 0.001f * step + 0.01f, 1},
+                          TCase{1, false, false, {0, 1, 0}, 0.01f, 9}, TCase{1, false, true, {0, 1, 0}, 0.01f, 7},
+                          TCase{1, false, false, {0.97030f, 0.24192f, 0}, 0.01f, 1}}) {
         TDuelWalker* u = NewWalker(CaseCentre(8, 5));
         u->Mouvement.TempsEnSecondePourDemiTour = c.DemiTour;
         u->Mouvement.RotationEnMouvement = c.Rotation;
@@ -284,12 +289,7 @@ TEST_F(WayPathTest, TurningBeforeWalking) {
             if (VecDistanceXY(p, start) > 0.01f) moved = i;
         }
         u->GetOrientation(o);
-        if (c.DemiTour > 0) {
-            // Within 0.9 (about 26 degrees) after 64 degrees of turn; aligned only after 90.
-            EXPECT_EQ(moved, c.FinDeRotation ? 7 : 9) << c.FinDeRotation;
-        } else {
-            EXPECT_EQ(moved, 1);
-        }
+        EXPECT_EQ(moved, c.Moved) << c.DemiTour << c.FinDeRotation << " facing " << c.Facing.y;
         XalFree(f);
         u->Kill();
     }
@@ -392,6 +392,16 @@ TEST_F(WayPathTest, OccupationMarksWeighFullyOnlyOnceTheUnitRests) {
     h->ClearOccupationActive();
     EXPECT_EQ(h->GetOccupationFactor(), 0);
     XalFree(h);
+    // Seen while it walks, past half a second on its path: its marks weigh 0.4.
+    TDuelWalker* seen = NewWalker(CaseCentre(8, 7));
+    seen->GetMobilePosition()->GetModelMobile()->SetVisible(true);
+    auto* hs = XalNew<TWayPathHandler>(seen);
+    hs->GoTo(CaseCentre(14, 7), nullptr);
+    for (int i = 0; i < 30; ++i) Turn();
+    ASSERT_TRUE(hs->GetFollower()->GetPath());
+    EXPECT_FLOAT_EQ(hs->GetOccupationFactor(), 0.4f);
+    XalFree(hs);
+    seen->Kill();
 }
 
 // A straight move takes up to 19 steps of a fifth of a case while the cells ahead are walkable;
