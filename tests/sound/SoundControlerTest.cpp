@@ -324,15 +324,19 @@ TEST_F(SoundControlerTest, TheListenerReachesTheDeviceOnlyWhenItMovesEnough) {
     Controler->SetListenerPosition({100.0005f, 0, 0});
     Controler->Update(2);
     EXPECT_EQ(Controler->ListenerApplications(), start + 1);
-    // Without a world the listener goes back to the origin, looking along x.
-    Controler->UpdateListener();
+    // Two thousandths from the point last sent is enough.
+    Controler->SetListenerPosition({100.002f, 0, 0});
     Controler->Update(3);
     EXPECT_EQ(Controler->ListenerApplications(), start + 2);
+    // Without a world the listener goes back to the origin, looking along x.
+    Controler->UpdateListener();
+    Controler->Update(4);
+    EXPECT_EQ(Controler->ListenerApplications(), start + 3);
     EXPECT_FLOAT_EQ(Controler->GetListenerPosition().x, 0);
     // Looking straight down has an up vector all the same.
     Controler->SetListenerDirection({0, 0, -1});
-    Controler->Update(4);
-    EXPECT_EQ(Controler->ListenerApplications(), start + 3);
+    Controler->Update(5);
+    EXPECT_EQ(Controler->ListenerApplications(), start + 4);
 }
 
 // Distant sounds are measured from the ground picked at the centre of the view, or from the
