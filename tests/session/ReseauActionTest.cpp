@@ -58,14 +58,15 @@ std::function<void()> Drive(TActionMachine& other) {
     };
 }
 
-// The host's session-level queue, as the launcher's create path fills it.
-void HostQueue(TReseauActionQueue& q) {
+// The host's session-level queue, as the launcher's create path fills it (without its last
+// step, the starting point, when `withPoint` is false).
+void HostQueue(TReseauActionQueue& q, bool withPoint = true) {
     auto* create = XalNew<TCreateSessionAction>();
     create->SessionName = "Arene";
     create->PlayerName = "Hote";
     q.QueueAction(create);
     q.QueueAction(XalNew<TAskCampAction>());
-    q.QueueAction(XalNew<TAskStartingPointAction>());
+    if (withPoint) q.QueueAction(XalNew<TAskStartingPointAction>());
 }
 
 // The joiner finds the host (what the session window does before its actions are queued).
@@ -95,11 +96,17 @@ TEST(ReseauAction, HostAndJoinerRunTheirQueuesToCampsStartingPointsGameStateAndC
     bob.C.Pause = Drive(host);
 
     TReseauActionQueue hostQueue;
-    HostQueue(hostQueue);
+    HostQueue(hostQueue, false);
     ASSERT_TRUE(hostQueue.Run(host.C)) << host.C.Failure;
     ASSERT_NE(host.Info->Camp, nullptr);
-    // The host drew its own point without a message.
+    // The host draws its own point without a message: it never waits for an answer.
+    int waits = 0;
+    host.C.Pause = [&waits] { ++waits; };
+    TAskStartingPointAction point;
+    EXPECT_TRUE(point.Execute(host.C)) << host.C.Failure;
+    EXPECT_EQ(waits, 0);
     EXPECT_FALSE(host.Info->NomStartingPointDev.empty());
+    host.C.Pause = Drive(bob);
     // The host runs what it receives at once: nobody to catch up with.
     EXPECT_TRUE(host.Info->IsSynchronizedWithHost);
 
