@@ -3,7 +3,7 @@
 # at its twentieth turn in plain folders (-SauvegardeQDL=1), headless and, where Xvfb exists,
 # in a window on the virtual X server. Headless the save is made whatever the null device gives
 # for a picture (a picture, if any, is square: 512 or 256 pixels a side); in a window the picture
-# is the arena drawn: 512 x 512 on a 1280 x 1024 screen, and of many colours.
+# is the arena drawn, of many colours: 512 x 512 on a 1280 x 1024 screen, 256 x 256 on 640 x 480.
 #   save-picture.sh VARGANTS
 set -u
 exe=$1
@@ -45,25 +45,32 @@ if [ -n "$shot" ]; then
     headless="a $size picture"
 fi
 
+# In a window the picture is 512 pixels a side, 256 on a screen smaller than 512 either way.
 screen="no virtual X server"
 if command -v Xvfb > /dev/null 2>&1; then
-    # On a server and in per-user folders of their own: the picture is copied out before they go.
-    EXE=$exe ARGS=$args DIR=$dir "$source/cmake/with-xvfb.sh" sh -c '
-        # shellcheck disable=SC2086
-        "$EXE" $ARGS > "$DIR/screen.log" 2>&1 || exit 1
-        shot=$(find "${XDG_DATA_HOME:-$HOME/.local/share}/VargantsArena/SaveQDL" -name "*_SH.tga" -type f | head -n 1)
-        [ -z "$shot" ] || cp "$shot" "$DIR/screen.tga"' || fail "screen: the run ended with status $?"
-    grep -q "Saved game : QUICKSAVE saved at turn 20" "$dir/screen.log" || fail "screen: no quick save at turn 20"
-    shot=$dir/screen.tga
-    [ -f "$shot" ] || fail "screen: the save has no picture"
-    size=$(size_of "$shot")
-    [ "$size" = 512x512 ] || fail "screen: the picture is $size, not 512x512"
-    # Past the 18-byte header: the arena drawn has many colours, an empty target one or two.
-    colours=$(od -An -tx1 -v -j18 -w4 "$shot" | sort -u | wc -l)
-    [ "$colours" -ge 50 ] || fail "screen: the picture has $colours colour(s)"
-    # SAVE_PICTURE_KEEP=FILE keeps the picture to look at.
-    [ -z "${SAVE_PICTURE_KEEP:-}" ] || cp "$shot" "$SAVE_PICTURE_KEEP"
-    screen="a $size picture of $colours colours in a window"
+    screen=
+    for case in 1280x1024x24:512 640x480x24:256; do
+        xscreen=${case%%:*}
+        side=${case##*:}
+        rm -f "$dir/screen.tga"
+        # On a server and in per-user folders of their own: the picture is copied out before they go.
+        EXE=$exe ARGS=$args DIR=$dir XAL_XVFB_SCREEN=$xscreen "$source/cmake/with-xvfb.sh" sh -c '
+            # shellcheck disable=SC2086
+            "$EXE" $ARGS > "$DIR/screen.log" 2>&1 || exit 1
+            shot=$(find "${XDG_DATA_HOME:-$HOME/.local/share}/VargantsArena/SaveQDL" -name "*_SH.tga" -type f | head -n 1)
+            [ -z "$shot" ] || cp "$shot" "$DIR/screen.tga"' || fail "screen $xscreen: the run ended with status $?"
+        grep -q "Saved game : QUICKSAVE saved at turn 20" "$dir/screen.log" || fail "screen $xscreen: no quick save at turn 20"
+        shot=$dir/screen.tga
+        [ -f "$shot" ] || fail "screen $xscreen: the save has no picture"
+        size=$(size_of "$shot")
+        [ "$size" = "${side}x${side}" ] || fail "screen $xscreen: the picture is $size, not ${side}x${side}"
+        # Past the 18-byte header: the arena drawn has many colours, an empty target one or two.
+        colours=$(od -An -tx1 -v -j18 -w4 "$shot" | sort -u | wc -l)
+        [ "$colours" -ge 50 ] || fail "screen $xscreen: the picture has $colours colour(s)"
+        # SAVE_PICTURE_KEEP=FILE keeps the (first) picture to look at.
+        [ -z "${SAVE_PICTURE_KEEP:-}" ] || [ -n "$screen" ] || cp "$shot" "$SAVE_PICTURE_KEEP"
+        screen="$screen${screen:+, }a $size picture of $colours colours in a window on $xscreen"
+    done
 fi
 rm -rf "$dir"
 echo "PASS save picture: $headless headless; $screen"
