@@ -206,6 +206,7 @@ TEST_F(SoundControlerTest, ATwoDSoundPlaysAtOnceAtItsSummedLevelAndEndsItsReques
     TSoundPlayRequest* r = Play2D(Sound);
     ASSERT_TRUE(Alive(r));
     ASSERT_TRUE(Controler->IsRequestPlaying(r));
+    ASSERT_NE(Controler->GetBuffer(r), nullptr);
     // Channel -602, effects 0, master -602 (0.5), the sound's level 0.
     EXPECT_EQ(Controler->GetLevel(r), -1204);
     EXPECT_EQ(Controler->GetBuffer(r)->GetVolume(), -1204);
@@ -293,6 +294,7 @@ TEST_F(SoundControlerTest, KillingTheRequestStopsTheSoundAndStopCanalOnlyThatCha
 TEST_F(SoundControlerTest, MutingChannelsLowersWhatTheyPlay) {
     Canal->MutedVolume = 0.1f;
     TSoundPlayRequest* r = Play2D(Looping);
+    ASSERT_NE(Controler->GetBuffer(r), nullptr);
     const int32_t before = Controler->GetBuffer(r)->GetVolume();
     auto* list = XalNew<TNewList>();
     list->Add(Canal);
@@ -405,8 +407,9 @@ TEST_F(SoundControlerTest, AOneShotFarAwayIsNeverHeardAndAContinuousOneFadesInAn
     EXPECT_EQ(Canal->NbPlayingSound, 0) << "its slot is given back while it is out of reach";
     Controler->SetListeningPoint({1000, 0, 0});
     Controler->Update(7);
-    EXPECT_TRUE(Controler->IsRequestPlaying(loop));
+    ASSERT_TRUE(Controler->IsRequestPlaying(loop));
     EXPECT_EQ(Canal->NbPlayingSound, 1);
+    ASSERT_NE(Controler->GetBuffer(loop), nullptr);
     EXPECT_EQ(Controler->GetBuffer(loop)->GetCurrentPosition(), 0u);
     loop->Kill();
     Controler->Update(8);
