@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "effects/EffectsContext.h"
 #include "effects/targetparam/EffetDescriptorAvecCibleParam.h"
+#include "foundation/containers/FormationListBase.h"
 #include "foundation/services/CFFlags.h"
+#include "foundation/services/XalLogger.h"
 #include "platform/Dialog.h"
 #include "platform/Random.h"
 #include "world/cohort/Cohort.h"
@@ -15,6 +18,11 @@
 #include "world/params/OrderInterfaceParam.h"
 #include "world/units/Camp.h"
 #include "world/units/UnitBalise.h"
+
+// The creatures' list: a unit in one is an ambient order's.
+class TAmbientCreatureList : public TFormationList {
+    XAL_CLASS(TAmbientCreatureList, TFormationList)
+};
 
 namespace {
 
@@ -36,6 +44,24 @@ void AmbientLoadError(const std::string& text) {
 
 bool AmbientInside(const TD3DVector& p, float sizeX, float sizeY) {
     return p.x >= 0 && p.y >= 0 && p.x < sizeX && p.y < sizeY;
+}
+
+bool HeldByAmbientOrder(TunitBalise* unit) {
+    TSelfRefInOtherFormationList* holder = unit->GetSelfRef();
+    TXalList* memberships = holder ? holder->BackNodes() : nullptr;
+    for (TXalListNode* n = memberships ? memberships->Head() : nullptr; n; n = n->GetNext())
+        if (auto* item = static_cast<TXalObjectItem*>(n->GetData()); item && dynamic_cast<TAmbientCreatureList*>(item->GetList()))
+            return true;
+    return false;
+}
+
+bool AnywhereInTheWorld(const TD3DVector& p, const TD3DVector& centre, float radius) {
+    (void)p, (void)centre, (void)radius;
+    return true;
+}
+
+bool InsideTheSquare(const TD3DVector& p, const TD3DVector& centre, float radius) {
+    return std::fabs(p.x - centre.x) <= radius && std::fabs(p.y - centre.y) <= radius;
 }
 
 }  // namespace
@@ -73,6 +99,7 @@ float AmbientRandom() { return float(XalVisualRandom(1 << 20)) / float(1 << 20);
 // ---------------------------------------------------------------------------------------------
 // Classes and properties
 
+XAL_IMPLEMENT_CLASS(TAmbientCreatureList)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TEffetDescriptorPassageCreatures)
 void TEffetDescriptorPassageCreatures::BindProperties(TPropertyBinder<TEffetDescriptorPassageCreatures>& b) {
     b.prop("UnitType", &TEffetDescriptorPassageCreatures::UnitType);
@@ -107,7 +134,7 @@ void TOrderNewEffet_TroupeauCreature::BindProperties(TPropertyBinder<TOrderNewEf
 }
 
 void AppendAmbientCreatureClasses(std::vector<TXalClassRef>& list) {
-    for (TXalClassRef c : {TEffetDescriptorPassageCreatures::StaticClass(),
+    for (TXalClassRef c : {TAmbientCreatureList::StaticClass(), TEffetDescriptorPassageCreatures::StaticClass(),
                            TEffetDescriptorTroupeauCreature::StaticClass(),
                            TOrderNewEffet_AmbientCreatures::StaticClass(),
                            TOrderNewEffet_PassageCreatures::StaticClass(),
@@ -156,7 +183,7 @@ void TEffetDescriptorTroupeauCreature::CreateOrders(TEffetDescriptor* owner, TCo
 
 void TOrderNewEffet_AmbientCreatures::AfterConstruction() {
     TOrderPatternWithTimerWithNumeroCalque::AfterConstruction();
-    FCreatures = XalNew<TFormationList>();
+    FCreatures = XalNew<TAmbientCreatureList>();
 }
 
 void TOrderNewEffet_AmbientCreatures::ReleaseResources() {
@@ -177,6 +204,28 @@ void TOrderNewEffet_AmbientCreatures::OnKill() {
 }
 
 int TOrderNewEffet_AmbientCreatures::CountCreatures() const { return FCreatures ? FCreatures->Count() : 0; }
+
+int TOrderNewEffet_AmbientCreatures::TakeBackLoadedCreatures(bool (*inside)(const TD3DVector&, const TD3DVector&, float),
+                                                             const TD3DVector& centre, float radius) {
+    if (FTakenBack) return 0;
+    FTakenBack = true;
+    std::vector<TunitBalise*> found;
+    TUnitXalList* units = GetUnitXalList();
+    for (TXalListNode* n = units ? units->Head() : nullptr; n; n = n->GetNext()) {
+        auto* u = static_cast<TunitBalise*>(n->GetData());
+        if (!u || !_Published_UnitType || u->GetUnitType() != _Published_UnitType || !u->IsAlive() || u->IsDying() ||
+            HeldByAmbientOrder(u))
+            continue;
+        TD3DVector p;
+        u->GetPosition(p);
+        if (inside(p, centre, radius)) found.push_back(u);
+    }
+    for (TunitBalise* u : found) FCreatures->Add(u);
+    if (!found.empty())
+        SendDebugMessage("Ambient creatures : " + std::to_string(found.size()) + " creature(s) of " +
+                         GetQDLName(_Published_UnitType) + " taken back");
+    return int(found.size());
+}
 
 void TOrderNewEffet_AmbientCreatures::KillCreature(TunitBalise* unit) {
     if (unit && unit->IsAlive() && !unit->IsDying()) unit->Disappear();
@@ -206,6 +255,7 @@ TOrderNewEffet_PassageCreatures* TOrderNewEffet_PassageCreatures::Create(TContai
 }
 
 void TOrderNewEffet_PassageCreatures::Step() {
+    TakeBackLoadedCreatures(&AnywhereInTheWorld, {}, 0);
     FPeriod = 0.8f + float(XalVisualRandom(10)) / 20.0f;
     TAmbientCreatureServices& s = AmbientServices();
     float sizeX = 0, sizeY = 0, sizeCase = 0;
@@ -271,6 +321,8 @@ void TOrderNewEffet_PassageCreatures::SpawnCreature(const TD3DVector& centre, fl
             return;
         }
         FCreatures->Add(u);
+        SendDebugMessage("Passing creatures : " + GetQDLName(_Published_UnitType) + " appears at (" +
+                         std::to_string(int(p.x)) + ", " + std::to_string(int(p.y)) + ")");
         const float turned = angle + (AmbientRandom() + 1.5f) * std::numbers::pi_v<float> / 2;
         const float distance = radius * (1 + AmbientRandom());
         TD3DVector goal{centre.x + distance * std::cos(turned), centre.y + distance * std::sin(turned), centre.z};
@@ -312,6 +364,7 @@ void TOrderNewEffet_TroupeauCreature::FirstStep() {
 void TOrderNewEffet_TroupeauCreature::Step() {
     TD3DVector centre;
     if (!SupportPosition(centre)) return;
+    _Published_NombreCree += TakeBackLoadedCreatures(&InsideTheSquare, centre, _Published_Rayon);
     TAmbientCreatureServices& s = AmbientServices();
     const float r = _Published_Rayon;
     const bool inView = s.IsBoxInView({centre.x - r, centre.y - r, centre.z - r}, {centre.x + r, centre.y + r, centre.z + r});
@@ -325,10 +378,17 @@ void TOrderNewEffet_TroupeauCreature::Step() {
     if (inView && !_Published_VisiblePrecedent && live < _Published_NombreVoulu) {
         for (int i = live; i < _Published_NombreVoulu; ++i) SpawnCreature(centre);
         _Published_NextRemoveTime = now + 3;
+        SendDebugMessage("Herd : " + std::to_string(CountCreatures() - live) + " creature(s) of " +
+                         GetQDLName(_Published_UnitType) + " created around (" + std::to_string(int(centre.x)) + ", " +
+                         std::to_string(int(centre.y)) + ")");
     }
     if (!inView && now > _Published_NextRemoveTime) {
+        const int before = CountCreatures();
         RemoveHidden();
         _Published_NextRemoveTime = now + 3;
+        if (CountCreatures() < before)
+            SendDebugMessage("Herd : " + std::to_string(before - CountCreatures()) + " creature(s) of " +
+                             GetQDLName(_Published_UnitType) + " out of sight removed");
     }
     _Published_VisiblePrecedent = inView;
     if (_Published_Descriptor && _Published_Descriptor->BougeAuHazard && XalVisualRandom(5) == 0) Wander(centre);

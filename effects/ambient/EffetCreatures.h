@@ -84,7 +84,14 @@ protected:
     // Nil when the type built nothing or the case under it is refused (then it is killed).
     TunitBalise* CreateCreature(const TD3DVector& point, TCamp* camp);
     static void KillCreature(TunitBalise* unit);
+    // A loaded game brings the creatures back as units of their own, while the order that kept
+    // them starts again with an empty list: at its first step the order takes back the live
+    // units of its type that no ambient order holds and `inside` accepts, so that they are
+    // neither doubled nor left behind for good. Answers how many it took.
+    int TakeBackLoadedCreatures(bool (*inside)(const TD3DVector& p, const TD3DVector& centre, float radius),
+                                const TD3DVector& centre, float radius);
     TFormationList* FCreatures = nullptr;
+    bool FTakenBack = false;
 };
 
 class TOrderNewEffet_PassageCreatures : public TOrderNewEffet_AmbientCreatures {

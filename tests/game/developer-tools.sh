@@ -87,10 +87,12 @@ Ctrl+Shift+L|Render test : the reflection scene
 Ctrl+Shift+L again|Render test : the shadow scene
 Ctrl+Shift+L thrice|Render test : the arena on the screen
 Ctrl+F8|Build : TypeWarrior/BT_LocalTechnique at 
-Ctrl+F2|Build : no unit type TypeWarrior/TypeWarriorDropZone
+Ctrl+F2|Build : TypeWarrior/TypeWarriorDropZone at 
 Ctrl+Shift+F5|Terrain types : saved as $data/TypeTerrain0001.mbp
 Ctrl+Shift+P|Replay same map
 EOF
+# Ctrl+F2's drop zone stands with its machine.
+expect "TypeWarriorDropZone animated by TAnimStateMachineDropZone"
 # Ctrl+I twice: the leak checker ignores what is allocated in between, then watches again.
 if ! grep -q -F "MemCheck : this build has no memory checker" "$log"; then
     expect "MemCheck : off"

@@ -15,7 +15,8 @@
 #   - the gunners (each in its box) fired shells that flew to their targets and stunned what they
 #     struck (every other spell of the game), and watched by radar while reloading;
 #   - the spectators took their seats; at the end the camera effects showed the survivors and set
-#     the trophy where the view stopped.
+#     the trophy where the view stopped;
+#   - the sheepfold's herd came when the fold came into view (headless, the map's view).
 # Then a player (data/Kardun/Data/Test/Input/Rempart.txt, on a 1024 x 768 screen): from the main
 # menu's "Rempart", the camera zoomed out, the red chariot clicked once its passengers are in: it
 # alone is selected, its icon lists its two passengers, and a right press on the land orders it;
@@ -77,6 +78,7 @@ for spell in ChangeCamp ChangeUnitIACategory RendIncontrolableParLeJoueur Confus
     expect "Spell : TypeWarrior/.* under TSortilege$spell$"
 done
 expect "Crowd : 2 group\(s\), 16 seat\(s\) from Data.XFiles3.Demo.PlacementFouleRempart.qdl"
+expect "Herd : 6 creature\(s\) of TypeWarrior/Mouton created around \(5800, 8800\)"
 expect "Camera : EffetMap/Match/Survol sets the camera at \(5400, -1500\), height 9000"
 expect "Camera : EffetMap/Match/PrendreLaVue makes TCameraMover3DVueDuDessus the camera's mover"
 expect "Camera : EffetMap/Match/Voir(Rouge|Bleu) centres the top view on [1-9][0-9]* unit\(s\) at \([0-9]+, [0-9]+\)"

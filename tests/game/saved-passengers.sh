@@ -46,5 +46,12 @@ run "$dir/resumed.log" -LoadSave=QUICKSAVE -MatchTurns=4000 || fail "the resumed
 grep -q -F "turns ended by its script" "$dir/resumed.log" || fail "the resumed match did not end by its script"
 grep -q -E "Transport : TypeWarrior/Passager gets out of TypeWarrior/(UnitBalise/)?Chariot" "$dir/resumed.log" ||
     fail "no passenger got out of a chariot after the load"
+# The sheepfold's herd came back with the save: its fold takes its sheep back and makes none
+# more until it has removed some out of sight.
+grep -q -F "Ambient creatures : 6 creature(s) of TypeWarrior/Mouton taken back" "$dir/resumed.log" ||
+    fail "the herd did not take its sheep back after the load"
+awk '/Herd : [0-9]+ creature\(s\) of .* out of sight removed/ { removed = 1 }
+     /Herd : [1-9][0-9]* creature\(s\) of .* created/ { if (!removed) doubled = 1; removed = 0 }
+     END { exit doubled }' "$dir/resumed.log" || fail "the loaded herd made sheep beside those it took back"
 rm -rf "$dir"
 echo "PASS saved passengers: $aboard aboard at turn $turn"

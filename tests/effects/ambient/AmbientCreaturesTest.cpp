@@ -10,12 +10,21 @@
 #include "effects/targetparam/EffetDescriptorAvecCibleParam.h"
 #include "platform/Random.h"
 
-// Builds plain units and remembers them.
+// A plain unit of the type given.
+class TAmbientTestUnit : public TUnitBaliseMinimal3D_Orientation3D {
+    XAL_CLASS(TAmbientTestUnit, TUnitBaliseMinimal3D_Orientation3D)
+public:
+    void SetType(TSuperXalObject* type) { FUnitType = type; }
+};
+XAL_IMPLEMENT_CLASS(TAmbientTestUnit)
+
+// Builds plain units of itself and remembers them.
 class TAmbientTestType : public TTypeWarrior {
     XAL_CLASS(TAmbientTestType, TTypeWarrior)
 public:
     TunitBalise* CreateUnit(const TD3DVector& point, TPlancher*, TUnitID*, TCamp* camp) override {
-        TunitBalise* u = TUnitBaliseMinimal3D::CreateOriented<TUnitBaliseMinimal3D_Orientation3D>(point, camp, {1, 0, 0});
+        auto* u = TUnitBaliseMinimal3D::CreateOriented<TAmbientTestUnit>(point, camp, {1, 0, 0});
+        u->SetType(this);
         Made.push_back(u);
         return u;
     }
@@ -246,4 +255,35 @@ TEST_F(AmbientCreatures, HerdOutOfViewForThreeSecondsLosesOnlyItsHiddenCreatures
     support->Kill();
     Turn();
     EXPECT_EQ(Type->Alive(), 0);
+}
+
+TEST_F(AmbientCreatures, CreaturesALoadBroughtBackAreTakenBackNotDoubled) {
+    // A loaded game: the herd's three creatures stand as units again in its square, and a
+    // passer-by of the same type far from it; the orders start with empty lists.
+    std::vector<TunitBalise*> loaded;
+    for (TD3DVector p : {TD3DVector{5100, 5000, 0}, {4200, 5600, 0}, {5500, 4700, 0}, {9000, 9000, 0}})
+        loaded.push_back(Type->CreateUnit(p, nullptr, nullptr, nullptr));
+    TEffetDescriptorTroupeauCreature* herd = Own(NewHerd(Type, true));
+    Services.InView = true;
+    LaunchOnUnit(herd, NewUnit({5000, 5000, 0}));
+    Turn();
+    Turn();
+    // The three in the square are the herd's again: none is made, none is counted dead.
+    for (int i = 0; i < 10; ++i) Turn();
+    EXPECT_EQ(Type->Made.size(), 4u);
+
+    // The passers-by take the one left over, not the herd's.
+    auto* passing = Own(XalNew<TEffetDescriptorPassageCreatures>());
+    passing->UnitType = Type;
+    passing->Densitee = 0;
+    LaunchOnUnit(passing, NewUnit());
+    Services.Centre = {13000, 13000, 0};
+    for (int i = 0; i < 5; ++i) Turn(1.0);
+    EXPECT_TRUE(loaded[3]->IsDying() || loaded[3]->IsXalDead());
+    for (int i : {0, 1, 2}) EXPECT_FALSE(loaded[i]->IsDying() || loaded[i]->IsXalDead()) << i;
+
+    // Out of view for three seconds, the herd removes its own (they are hidden).
+    Services.InView = false;
+    for (int i = 0; i < 70; ++i) Turn();
+    for (int i : {0, 1, 2}) EXPECT_TRUE(loaded[i]->IsDying() || loaded[i]->IsXalDead()) << i;
 }
