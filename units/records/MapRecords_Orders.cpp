@@ -1,0 +1,151 @@
+#include "units/records/MapRecords_Orders.h"
+
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+#include "effects/descriptors/EffetDescriptor.h"
+#include "effects/timed/OrderPatternWithTimer.h"
+#include "foundation/services/XalLogger.h"
+#include "render/world/graphics/GraphicCaracModel3D.h"
+#include "render/world/particles/ParticuleLauncher.h"
+#include "units/anim/AnimStateMachine.h"
+#include "units/anim/transport/AnimStateMachineDropZone.h"
+#include "world/orders/ContainerOrder.h"
+
+namespace {
+// One order of the walk: its class, its children, and what its timing keeps.
+struct TOrderProgress {
+    std::string Class;
+    int Children = 0;
+    // A timed effect's start and due time; a particle launch's start, particles and elapsed time.
+    std::vector<double> Values;
+};
+
+void OrdersCollect(TContainerOrder* o, std::vector<TOrderProgress>& out) {
+    TOrderProgress p;
+    p.Class = o->ClassName();
+    p.Children = o->CountFils();
+    if (auto* t = dynamic_cast<TOrder_NewEffet_WithTimer*>(o)) {
+        p.Values = {t->_Published_NotFirstTimer ? t->GetStartTime() : -1, t->GetPublishedTimerDueTime()};
+    } else if (auto* l = dynamic_cast<TSuperOrder_NewEffet_Particule_Launcher*>(o)) {
+        auto* f = dynamic_cast<TOrder_NewEffet_Particule_Launcher_WithFrequence*>(o);
+        p.Values = {l->GetStartTime(), double(l->_Published_DureeEcoule), f ? double(f->_Published_NbParticuleLancee) : 0};
+    }
+    out.push_back(p);
+    for (int i = 0; i < o->CountFils(); ++i)
+        if (TContainerOrder* c = o->GetFils(i); c && !IsOrderGone(c)) OrdersCollect(c, out);
+}
+
+bool OrdersParse(const std::string& text, std::vector<TOrderProgress>& out) {
+    std::istringstream in(text);
+    std::string entry;
+    while (std::getline(in, entry, ';')) {
+        if (entry.empty()) continue;
+        std::istringstream fields(entry);
+        TOrderProgress p;
+        if (!(fields >> p.Class >> p.Children) || p.Children < 0) return false;
+        for (double v; fields >> v;) p.Values.push_back(v);
+        out.push_back(p);
+    }
+    return true;
+}
+
+std::vector<TContainerOrder*> OrdersLiveChildren(TContainerOrder* o) {
+    std::vector<TContainerOrder*> children;
+    for (int i = 0; i < o->CountFils(); ++i)
+        if (TContainerOrder* c = o->GetFils(i); c && !IsOrderGone(c)) children.push_back(c);
+    return children;
+}
+
+// A sequence (an order whose current child is its first) that the saved one had run further:
+// its first children go, the running one last, so that the one the saved sequence stood at
+// starts, and those it had done never run again.
+void OrdersSkipDone(TContainerOrder* o, size_t count) {
+    std::vector<TContainerOrder*> children = OrdersLiveChildren(o);
+    if (count == 0 || count > children.size()) return;
+    for (size_t i = count; i-- > 1;) children[i]->Kill();
+    TContainerOrder* first = children[0];
+    if (o->GetCurrentFils() == first) first->Finish();
+    else first->Kill();
+}
+
+bool OrdersApply(TContainerOrder* o, const std::vector<TOrderProgress>& saved, size_t& at) {
+    if (at >= saved.size() || saved[at].Class != o->ClassName()) return false;
+    const TOrderProgress& p = saved[at++];
+    std::vector<TContainerOrder*> children = OrdersLiveChildren(o);
+    if (children.size() > size_t(p.Children) && o->GetCurrentFils() == children[0]) {
+        OrdersSkipDone(o, children.size() - size_t(p.Children));
+        if (IsOrderGone(o)) return false;
+        children = OrdersLiveChildren(o);
+    }
+    if (children.size() != size_t(p.Children)) return false;
+    if (auto* t = dynamic_cast<TOrder_NewEffet_WithTimer*>(o); t && p.Values.size() >= 2) {
+        t->RestoreTimes(p.Values[0], p.Values[1]);
+    } else if (auto* l = dynamic_cast<TSuperOrder_NewEffet_Particule_Launcher*>(o); l && p.Values.size() >= 3) {
+        l->RestoreStartTime(p.Values[0]);
+        l->_Published_DureeEcoule = float(p.Values[1]);
+        if (auto* f = dynamic_cast<TOrder_NewEffet_Particule_Launcher_WithFrequence*>(o))
+            f->_Published_NbParticuleLancee = float(p.Values[2]);
+    }
+    for (TContainerOrder* c : children)
+        if (!OrdersApply(c, saved, at)) return false;
+    return true;
+}
+
+TContainerOrder* ModelBrainOf(TAnimStateMachine* machine) {
+    auto* model = machine ? machine->GetModel() : nullptr;
+    return model ? model->PeekAnimOrderCerveau() : nullptr;
+}
+}  // namespace
+
+void BindOrderProperties(TPropertyBinder<TNWSaveKardunUnitBalise>& b) {
+    b.prop("AnimState", &TNWSaveKardunUnitBalise::AnimState).def(-1);
+    b.prop("AnimStateOrders", &TNWSaveKardunUnitBalise::AnimStateOrders);
+}
+
+std::string OrderProgressText(TContainerOrder* root) {
+    std::vector<TOrderProgress> walk;
+    if (root && !IsOrderGone(root)) OrdersCollect(root, walk);
+    std::string text;
+    char buffer[48];
+    for (const TOrderProgress& p : walk) {
+        text += p.Class + " " + std::to_string(p.Children);
+        // Seventeen digits: the clocks read back to the bit.
+        for (double v : p.Values) {
+            std::snprintf(buffer, sizeof buffer, " %.17g", v);
+            text += buffer;
+        }
+        text += ";";
+    }
+    return text;
+}
+
+bool ApplyOrderProgress(TContainerOrder* root, const std::string& text) {
+    std::vector<TOrderProgress> saved;
+    if (!root || IsOrderGone(root) || !OrdersParse(text, saved) || saved.empty()) return false;
+    size_t at = 0;
+    return OrdersApply(root, saved, at) && at == saved.size();
+}
+
+void StoreAnimStateProgress(TNWSaveKardunUnitBalise* record, TAnimStateMachine* machine) {
+    record->AnimState = -1;
+    record->AnimStateOrders.clear();
+    if (!machine || !machine->IsRunning()) return;
+    record->AnimState = machine->GetStateIndex(machine->GetCurrentState());
+    record->AnimStateOrders = OrderProgressText(ModelBrainOf(machine));
+}
+
+void RestoreAnimStateProgress(TNWSaveKardunUnitBalise* record, TAnimStateMachine* machine) {
+    if (!machine || !machine->IsRunning() || record->AnimState < 0) return;
+    // Only a drop zone's states are put back so far: the fighters' machines choose theirs again
+    // from their restored requests (put back, a pilgrim's state lost him on the rampart).
+    if (!dynamic_cast<TAnimStateMachineDropZone*>(machine)) return;
+    TAnimState* state = machine->GetStateAt(record->AnimState);
+    if (!state) return;
+    if (state != machine->GetCurrentState()) machine->ResumeState(state);
+    if (record->AnimStateOrders.empty()) return;
+    if (!ApplyOrderProgress(ModelBrainOf(machine), record->AnimStateOrders))
+        SendDebugMessage("Saved game : the animation of " + GetQDLName(record->TypeWarrior) +
+                         " starts again, its orders are not the saved ones");
+}

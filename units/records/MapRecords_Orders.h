@@ -1,0 +1,29 @@
+#pragma once
+// What a warrior's record keeps of the state its animation machine is in and of how far that
+// state's effect has run: a loaded unit goes on with the animation, the waits and the emissions
+// the saved one had under way, instead of starting its state again (a tower would wait for its
+// recruit anew, its smoke would draw its particles on other turns).
+
+#include <string>
+
+#include "units/records/MapRecords.h"
+
+class TAnimStateMachine;
+class TContainerOrder;
+
+// The keys of the machine's state and its effect's progress.
+void BindOrderProperties(TPropertyBinder<TNWSaveKardunUnitBalise>& b);
+
+// The running machine's state and its model's effect orders, into the record.
+void StoreAnimStateProgress(TNWSaveKardunUnitBalise* record, TAnimStateMachine* machine);
+// Once the machine has its context back: the saved state again, and its effect's orders as far
+// as the saved ones had run. A record without them (an older save) leaves the machine as it is.
+void RestoreAnimStateProgress(TNWSaveKardunUnitBalise* record, TAnimStateMachine* machine);
+
+// The progress of the orders under `root` as text: each order of a walk of the tree, with its
+// number of children and, for the timed ones, their times (tested alone).
+std::string OrderProgressText(TContainerOrder* root);
+// The text's times onto the orders under `root` of the same shape; a sequence that has more
+// children than the saved one lets the first go (the saved one had run them). False, with
+// nothing more changed, where the tree parts from the text.
+bool ApplyOrderProgress(TContainerOrder* root, const std::string& text);
