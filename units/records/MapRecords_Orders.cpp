@@ -4,6 +4,10 @@
 #include <sstream>
 #include <vector>
 
+#include "app/tasks/CalqueTask.h"
+#include "app/tasks/CalqueTaskGestionCharge.h"
+#include "app/tasks/TaskControler.h"
+#include "app/tasks/TaskMicroControler.h"
 #include "effects/descriptors/EffetDescriptor.h"
 #include "effects/timed/OrderPatternWithTimer.h"
 #include "foundation/services/XalLogger.h"
@@ -13,7 +17,26 @@
 #include "units/anim/transport/AnimStateMachineDropZone.h"
 #include "world/orders/ContainerOrder.h"
 
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TNWSaveKardunTaskLayers)
+void TNWSaveKardunTaskLayers::BindProperties(TPropertyBinder<TNWSaveKardunTaskLayers>& b) {
+    b.prop("Loads", &TNWSaveKardunTaskLayers::Loads);
+}
+
 namespace {
+// The layers that spread their tasks, children included, in the controller's order.
+std::vector<TCalqueTaskGestionCharge*> SpreadingLayers() {
+    std::vector<TCalqueTaskGestionCharge*> out;
+    TTaskControler* c = TTaskControler::Global();
+    if (!c) return out;
+    std::vector<TCalqueTask*> layers = c->Layers();
+    for (size_t k = 0; k < layers.size(); ++k) {
+        if (!layers[k]) continue;
+        layers.insert(layers.end(), layers[k]->Children().begin(), layers[k]->Children().end());
+        if (auto* spreading = dynamic_cast<TCalqueTaskGestionCharge*>(layers[k])) out.push_back(spreading);
+    }
+    return out;
+}
+
 // One order of the walk: its class, its children, and what its timing keeps.
 struct TOrderProgress {
     std::string Class;
@@ -148,4 +171,50 @@ void RestoreAnimStateProgress(TNWSaveKardunUnitBalise* record, TAnimStateMachine
     if (!ApplyOrderProgress(ModelBrainOf(machine), record->AnimStateOrders))
         SendDebugMessage("Saved game : the animation of " + GetQDLName(record->TypeWarrior) +
                          " starts again, its orders are not the saved ones");
+}
+
+TNWSaveKardunTaskLayers* TNWSaveKardunTaskLayers::MakeForLiveLayers() {
+    auto* r = XalNew<TNWSaveKardunTaskLayers>();
+    r->RegisterName(nullptr);
+    for (TCalqueTaskGestionCharge* layer : SpreadingLayers()) {
+        TTaskMicroControler* micro = layer->GetMicroControler();
+        if (!micro) continue;
+        r->Loads += layer->GetName() + "|";
+        // The slot under the cursor ran already: its load is forgotten as the cursor leaves it.
+        for (int32_t ahead = 1; ahead < micro->GetSlotCount(); ++ahead)
+            if (const int32_t load = layer->LoadOf(ahead))
+                r->Loads += std::to_string(ahead) + ":" + std::to_string(load) + " ";
+        r->Loads += ";";
+    }
+    return r;
+}
+
+void TNWSaveKardunTaskLayers::PutLoadsBack() {
+    const std::vector<TCalqueTaskGestionCharge*> layers = SpreadingLayers();
+    std::istringstream in(Loads);
+    std::string entry;
+    while (std::getline(in, entry, ';')) {
+        const size_t bar = entry.find('|');
+        if (bar == std::string::npos) continue;
+        const std::string name = entry.substr(0, bar);
+        TTaskMicroControler* micro = nullptr;
+        for (TCalqueTaskGestionCharge* l : layers)
+            if (l->GetName() == name) micro = l->GetMicroControler();
+        // A layer this program does not have, or damaged text: that layer keeps its loads.
+        if (!micro) continue;
+        std::vector<std::pair<int32_t, int32_t>> loads;
+        std::istringstream fields(entry.substr(bar + 1));
+        int32_t ahead = 0, load = 0;
+        char colon = 0;
+        bool sound = true;
+        while (fields >> ahead >> colon >> load)
+            if (colon != ':' || ahead < 1 || ahead > micro->GetSlotCount()) sound = false;
+            else loads.emplace_back(ahead, load);
+        if (!sound || !fields.eof()) continue;
+        for (int32_t i = 0; i < micro->GetSlotCount(); ++i)
+            if (auto* slot = dynamic_cast<TXalList_CalqueGC*>(micro->SlotListIfAny(i))) slot->Load = 0;
+        for (const auto& [turns, value] : loads)
+            if (auto* slot = dynamic_cast<TXalList_CalqueGC*>(micro->SlotList(micro->SlotIndex(turns))))
+                slot->Load = value;
+    }
 }

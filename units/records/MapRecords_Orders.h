@@ -27,3 +27,19 @@ std::string OrderProgressText(TContainerOrder* root);
 // children than the saved one lets the first go (the saved one had run them). False, with
 // nothing more changed, where the tree parts from the text.
 bool ApplyOrderProgress(TContainerOrder* root, const std::string& text);
+
+// The loads of the turn slots of the layers that spread their tasks (a saved game's only): a task
+// spread after the load picks, among the slots ahead, the one the saved match's would have, the
+// counts of tasks spread there since the slot last ran included (a killed or moved task still
+// counts until then).
+class TNWSaveKardunTaskLayers : public TNWSaveKardunObject {
+    XAL_CLASS(TNWSaveKardunTaskLayers, TNWSaveKardunObject)
+public:
+    // The record of the live layers' loads, filed in the namespace.
+    static TNWSaveKardunTaskLayers* MakeForLiveLayers();
+    // The loads back onto the layers of those names, once the load has put its tasks back.
+    void PutLoadsBack();
+
+    // "name|turns:load turns:load ...;" a layer, the slots with a load only.
+    std::string Loads;
+};

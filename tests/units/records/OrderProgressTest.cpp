@@ -1,12 +1,15 @@
 // How far a tree of effect orders has run, as a save keeps it: a tree made again and started
 // anew at the load takes the saved one's times, lets the children the saved sequence had run go
 // without running them, and ends each wait on the turn the saved tree's ends; a tree of another
-// shape is left as it is.
+// shape is left as it is. A saved game also keeps the loads of the layers that spread their tasks.
 
 #include <string>
 #include <vector>
 
 #include "tests/effects/LaunchFixture.h"
+#include "app/tasks/CalqueTaskGestionCharge.h"
+#include "app/tasks/TaskControlerKardun.h"
+#include "app/tasks/TaskMicroControler.h"
 #include "effects/timed/OrderPatternWithTimer.h"
 #include "units/records/MapRecords_Orders.h"
 
@@ -72,4 +75,44 @@ TEST_F(OrderProgress, ATreeOfAnotherShapeIsLeftAsItIs) {
     saved->Kill();
     other->Kill();
     Collect();
+}
+
+// The loads of a spreading layer's slots come back as saved, those of tasks gone since included
+// (they count until their slot runs); the slot under the cursor is not kept, damaged text changes
+// nothing.
+TEST_F(OrderProgress, TheSpreadingLayersGetTheirSlotsLoadsBack) {
+    TTaskControlerKardun* controller = XalNew<TTaskControlerKardun>(50000);
+    TCalqueTaskGestionCharge* layer = nullptr;
+    for (TCalqueTask* l : CalqueMain()->Children())
+        if (l->GetName() == "DARE Odr Pattern Timer [GC]") layer = dynamic_cast<TCalqueTaskGestionCharge*>(l);
+    ASSERT_NE(layer, nullptr);
+    std::vector<TTask*> tasks;
+    for (int i = 0; i < 12; ++i) {
+        tasks.push_back(XalNew<TTask>(layer, nullptr));
+        tasks.back()->ScheduleIn(3 + i % 4);
+    }
+    tasks[0]->Kill();
+    std::vector<int32_t> saved;
+    for (int32_t k = 1; k < 300; ++k) saved.push_back(layer->LoadOf(k));
+    ASSERT_GT(layer->LoadOf(3), 0);
+    TNWSaveKardunTaskLayers* record = TNWSaveKardunTaskLayers::MakeForLiveLayers();
+    auto* micro = layer->GetMicroControler();
+    const auto clear = [&] {
+        for (int32_t i = 0; i < micro->GetSlotCount(); ++i)
+            if (auto* slot = dynamic_cast<TXalList_CalqueGC*>(micro->SlotListIfAny(i))) slot->Load = 0;
+    };
+    clear();
+    record->PutLoadsBack();
+    std::vector<int32_t> back;
+    for (int32_t k = 1; k < 300; ++k) back.push_back(layer->LoadOf(k));
+    EXPECT_EQ(back, saved);
+    clear();
+    record->Loads = "DARE Odr Pattern Timer [GC]|3:x;";
+    record->PutLoadsBack();
+    EXPECT_EQ(layer->LoadOf(3), 0);
+    XalFree(record);
+    for (TTask* t : tasks)
+        if (!t->IsTaskDead()) t->Kill();
+    Collect();
+    XalFree(controller);
 }
