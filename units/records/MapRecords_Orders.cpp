@@ -1,6 +1,8 @@
 #include "units/records/MapRecords_Orders.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "app/tasks/CalqueTaskGestionCharge.h"
 #include "app/tasks/TaskControler.h"
 #include "app/tasks/TaskMicroControler.h"
+#include "app/tasks/TaskRealTimeSorter.h"
 #include "effects/descriptors/EffetDescriptor.h"
 #include "effects/timed/OrderPatternWithTimer.h"
 #include "foundation/services/XalLogger.h"
@@ -20,6 +23,7 @@
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TNWSaveKardunTaskLayers)
 void TNWSaveKardunTaskLayers::BindProperties(TPropertyBinder<TNWSaveKardunTaskLayers>& b) {
     b.prop("Loads", &TNWSaveKardunTaskLayers::Loads);
+    b.prop("InterfaceTimers", &TNWSaveKardunTaskLayers::InterfaceTimers);
 }
 
 namespace {
@@ -33,6 +37,34 @@ std::vector<TCalqueTaskGestionCharge*> SpreadingLayers() {
         if (!layers[k]) continue;
         layers.insert(layers.end(), layers[k]->Children().begin(), layers[k]->Children().end());
         if (auto* spreading = dynamic_cast<TCalqueTaskGestionCharge*>(layers[k])) out.push_back(spreading);
+    }
+    return out;
+}
+
+// The timed orders the interface runs on its own mobiles (no unit, not a map script's marker):
+// the load makes them anew, at other times than the saved match's, on the layers the match's
+// effects share, where a task due a hair later than another holds it back.
+std::vector<std::pair<TCalqueTask*, TTask*>> InterfaceTimedTasks() {
+    std::vector<std::pair<TCalqueTask*, TTask*>> out;
+    TTaskControler* c = TTaskControler::Global();
+    if (!c) return out;
+    std::vector<TCalqueTask*> layers = c->Layers();
+    for (size_t k = 0; k < layers.size(); ++k) {
+        if (!layers[k]) continue;
+        layers.insert(layers.end(), layers[k]->Children().begin(), layers[k]->Children().end());
+        TTaskMicroControler* micro = layers[k]->GetMicroControler();
+        TTaskRealTimeSorter* sorter = micro ? micro->GetSorter() : nullptr;
+        if (!sorter) continue;
+        for (TXalListNode* head : {sorter->Timed()->Head(), sorter->Incoming()->Head()})
+            for (TXalListNode* n = head; n; n = n->GetNext()) {
+                auto* task = static_cast<TTask*>(n);
+                auto* order = dynamic_cast<TOrderPatternWithTimer*>(task->GetOwner());
+                if (!order || task->IsTaskDead() || IsOrderGone(order) || order->GetUnit()) continue;
+                TContainerOrder* root = order;
+                while (root->GetPere()) root = root->GetPere();
+                if (root->GetClassType() != TOrderCerveauSimultane::StaticClass()) continue;
+                out.emplace_back(layers[k], task);
+            }
     }
     return out;
 }
@@ -161,12 +193,15 @@ void StoreAnimStateProgress(TNWSaveKardunUnitBalise* record, TAnimStateMachine* 
 
 void RestoreAnimStateProgress(TNWSaveKardunUnitBalise* record, TAnimStateMachine* machine) {
     if (!machine || !machine->IsRunning() || record->AnimState < 0) return;
-    // Only a drop zone's states are put back so far: the fighters' machines choose theirs again
-    // from their restored requests (put back, a pilgrim's state lost him on the rampart).
-    if (!dynamic_cast<TAnimStateMachineDropZone*>(machine)) return;
     TAnimState* state = machine->GetStateAt(record->AnimState);
     if (!state) return;
-    if (state != machine->GetCurrentState()) machine->ResumeState(state);
+    if (state != machine->GetCurrentState()) {
+        // Only a drop zone is put back in its state so far: the fighters' machines choose theirs
+        // again from their restored requests (put back, a pilgrim's state lost him on the
+        // rampart). One the load left in the saved state goes on with its effect's times.
+        if (!dynamic_cast<TAnimStateMachineDropZone*>(machine)) return;
+        machine->ResumeState(state);
+    }
     if (record->AnimStateOrders.empty()) return;
     if (!ApplyOrderProgress(ModelBrainOf(machine), record->AnimStateOrders))
         SendDebugMessage("Saved game : the animation of " + GetQDLName(record->TypeWarrior) +
@@ -186,10 +221,36 @@ TNWSaveKardunTaskLayers* TNWSaveKardunTaskLayers::MakeForLiveLayers() {
                 r->Loads += std::to_string(ahead) + ":" + std::to_string(load) + " ";
         r->Loads += ";";
     }
+    char due[32];
+    for (const auto& [layer, task] : InterfaceTimedTasks()) {
+        std::snprintf(due, sizeof due, "%.17g", task->GetDueTime());
+        r->InterfaceTimers += layer->GetName() + "|" + task->GetOwner()->ClassName() + "|" + due + ";";
+    }
     return r;
 }
 
 void TNWSaveKardunTaskLayers::PutLoadsBack() {
+    // The interface's timers, each to the saved one of its layer and class in the saved order.
+    std::vector<std::pair<TCalqueTask*, TTask*>> live = InterfaceTimedTasks();
+    std::vector<bool> taken(live.size(), false);
+    std::istringstream timers(InterfaceTimers);
+    std::string timer;
+    while (std::getline(timers, timer, ';')) {
+        const size_t a = timer.find('|'), b = a == std::string::npos ? a : timer.find('|', a + 1);
+        if (b == std::string::npos) continue;
+        char* end = nullptr;
+        const std::string text = timer.substr(b + 1);
+        const double due = std::strtod(text.c_str(), &end);
+        if (end == text.c_str() || !std::isfinite(due)) continue;
+        for (size_t i = 0; i < live.size(); ++i) {
+            auto& [layer, task] = live[i];
+            if (taken[i] || layer->GetName() != timer.substr(0, a) || task->GetOwner()->ClassName() != timer.substr(a + 1, b - a - 1))
+                continue;
+            taken[i] = true;
+            layer->GetMicroControler()->GetSorter()->Add(task, due);
+            break;
+        }
+    }
     const std::vector<TCalqueTaskGestionCharge*> layers = SpreadingLayers();
     std::istringstream in(Loads);
     std::string entry;

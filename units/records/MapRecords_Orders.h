@@ -28,7 +28,8 @@ std::string OrderProgressText(TContainerOrder* root);
 // nothing more changed, where the tree parts from the text.
 bool ApplyOrderProgress(TContainerOrder* root, const std::string& text);
 
-// The loads of the turn slots of the layers that spread their tasks (a saved game's only): a task
+// The loads of the turn slots of the layers that spread their tasks (a saved game's only), and
+// the due times of the interface's timed orders on the layers it shares with the match: a task
 // spread after the load picks, among the slots ahead, the one the saved match's would have, the
 // counts of tasks spread there since the slot last ran included (a killed or moved task still
 // counts until then).
@@ -37,9 +38,14 @@ class TNWSaveKardunTaskLayers : public TNWSaveKardunObject {
 public:
     // The record of the live layers' loads, filed in the namespace.
     static TNWSaveKardunTaskLayers* MakeForLiveLayers();
-    // The loads back onto the layers of those names, once the load has put its tasks back.
+    // The loads back onto the layers of those names, once the load has put its tasks back, and
+    // the interface's timers due again when the saved ones were.
     void PutLoadsBack();
 
     // "name|turns:load turns:load ...;" a layer, the slots with a load only.
     std::string Loads;
+    // The due times of the interface's own timed orders ("layer|class|due;" each): the load
+    // makes them anew, and one due a hair before or after the saved one would hold back, or let
+    // through, the match's tasks of the same time on the layer they share.
+    std::string InterfaceTimers;
 };

@@ -10,6 +10,7 @@
 #include "app/tasks/CalqueTaskGestionCharge.h"
 #include "app/tasks/TaskControlerKardun.h"
 #include "app/tasks/TaskMicroControler.h"
+#include "effects/EffectsContext.h"
 #include "effects/timed/OrderPatternWithTimer.h"
 #include "units/records/MapRecords_Orders.h"
 
@@ -114,5 +115,29 @@ TEST_F(OrderProgress, TheSpreadingLayersGetTheirSlotsLoadsBack) {
     for (TTask* t : tasks)
         if (!t->IsTaskDead()) t->Kill();
     Collect();
+    XalFree(controller);
+}
+
+// The interface's own timed orders (on a brain of no unit) come due again when the saved ones
+// did; the wait of a map script's marker or of a unit is not the interface's.
+TEST_F(OrderProgress, TheInterfaceTimersComeDueAsSaved) {
+    TTaskControlerKardun* controller = XalNew<TTaskControlerKardun>(50000);
+    EffectsContext().TimerLayers = nullptr;  // the controller's effect layers
+    auto* brain = XalNew<TOrderCerveauSimultane>();
+    auto* wait = TOrder_NewEffet_WaitPrecis::Create(brain, 2.0f, 0);
+    TContainerOrder::StartOrder(brain);
+    const double saved = wait->GetPublishedTimerDueTime();
+    ASSERT_GT(saved, 0);
+    TNWSaveKardunTaskLayers* record = TNWSaveKardunTaskLayers::MakeForLiveLayers();
+    EXPECT_NE(record->InterfaceTimers.find("TOrder_NewEffet_WaitPrecis"), std::string::npos);
+    // Made anew by the load, it would come due later.
+    wait->RestoreTimes(-1, saved + 3);
+    ASSERT_EQ(wait->GetPublishedTimerDueTime(), saved + 3);
+    record->PutLoadsBack();
+    EXPECT_EQ(wait->GetPublishedTimerDueTime(), saved);
+    XalFree(record);
+    brain->Kill();
+    Collect();
+    EffectsContext().TimerLayers = this;
     XalFree(controller);
 }
