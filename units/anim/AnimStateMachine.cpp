@@ -336,6 +336,23 @@ void TAnimStateMachine::SetState(TAnimState* state) {
     state->Start();
 }
 
+int32_t TAnimStateMachine::GetStateIndex(const TAnimState* state) const {
+    for (size_t i = 0; i < FStates.size(); ++i)
+        if (FStates[i] == state) return int32_t(i);
+    return -1;
+}
+
+TAnimState* TAnimStateMachine::GetStateAt(int32_t index) const {
+    return index >= 0 && size_t(index) < FStates.size() ? FStates[size_t(index)] : nullptr;
+}
+
+void TAnimStateMachine::ResumeState(TAnimState* state) {
+    if (!FRunning || !state) return;
+    FResumingState = true;
+    SwitchToState(state);
+    FResumingState = false;
+}
+
 void TAnimStateMachine::EnterChosenState() {
     if (!FRunning) return;
     TAnimState* state = ChooseState();

@@ -211,6 +211,14 @@ public:
     void CancelUtiliseWith(TunitBalise* other);
 
     TAnimState* GetCurrentState() const { return FCurrent; }
+    // The state's place among those this machine made (-1: not one of them), and back.
+    int32_t GetStateIndex(const TAnimState* state) const;
+    TAnimState* GetStateAt(int32_t index) const;
+    // A load puts the machine back in the state the saved one was in: that state starts again,
+    // and what it does once at its start (building for a turn) is what the saved match did
+    // already.
+    void ResumeState(TAnimState* state);
+    bool IsResumingState() const { return FResumingState; }
     bool IsRunning() const { return FRunning; }
     TunitBalise* GetUnit() const;
     TTypeWarrior* GetTypeWarrior() const;
@@ -247,6 +255,7 @@ protected:
     bool FRunning = false;
     TAnimStateRequestor* FOwnedRequestor = nullptr;  // when the unit keeps none
     std::vector<TAnimState*> FStates;                // owned
+    bool FResumingState = false;
 };
 
 // The animated model of a unit driven by a machine: its states keep playing out of sight.

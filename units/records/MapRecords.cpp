@@ -26,6 +26,7 @@
 #include "units/decors/Vignette.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/records/MapRecords_Combat.h"
+#include "units/records/MapRecords_Orders.h"
 #include "units/vignettes/VignetteKinds.h"
 #include "world/WorldContext.h"
 #include "qdl/model/XALBObjects.h"
@@ -87,6 +88,7 @@ void TNWSaveKardunUnitBalise::BindProperties(TPropertyBinder<TNWSaveKardunUnitBa
     b.prop("OrderDirection_Z", &TNWSaveKardunUnitBalise::OrderDirection_Z);
     b.prop("DeciderLast", &TNWSaveKardunUnitBalise::DeciderLast).def(-1);
     BindMovementProperties(b);
+    BindOrderProperties(b);
     b.prop("Requests", &TNWSaveKardunUnitBalise::Requests).owned().items(TXalItemOwnership::Owns);
     b.prop("Spells", &TNWSaveKardunUnitBalise::Spells).owned().items(TXalItemOwnership::Owns);
 }
@@ -422,6 +424,7 @@ void TNWSaveKardunUnitBalise::AfterStore() {
     TAnimStateMachine* machine = RecordsMachineOf(dynamic_cast<TunitBalise*>(GetLiveObject()));
     if (!machine) return;
     // A stopped machine keeps what it had when it stopped.
+    StoreAnimStateProgress(this, machine);
     if (machine->IsRunning()) AnimStateMachineContext = machine->SaveContext();
     else if (TAnimStateMachineContext* kept = machine->GetSavedContext())
         AnimStateMachineContext = static_cast<TAnimStateMachineContext*>(kept->Clone());
@@ -439,6 +442,7 @@ void TNWSaveKardunUnitBalise::LinkReferences() {
             c && c->OrderInterfaceParam)
             c->OrderInterfaceParam->ResolveSavedReferences();
         machine->RestoreContext(AnimStateMachineContext);
+        RestoreAnimStateProgress(this, machine);
     }
     if (OrderInterfaceParam && !w->GetIsReseau()) {
         // Every unit is built by now: the block's carriers and targets find theirs.

@@ -141,6 +141,10 @@ public:
     // What the decider's decisions keep between their runs (a decision's counter), as its
     // decider writes it; empty: nothing said.
     std::string DecisionStates;
+    // The state the unit's animation machine was in, by its place among the machine's states
+    // (-1: not said), and how far that state's effect orders had run (MapRecords_Orders.cpp).
+    int32_t AnimState = -1;
+    std::string AnimStateOrders;
     // Whether this record says where its unit's tasks wait (a save older than that does not).
     bool SaysTaskPlaces() const;
     // Stores where the live unit's tasks wait (MapRecords_Movement.cpp).

@@ -16,6 +16,7 @@
 #include "units/UnitsContext.h"
 #include "units/decors/Vignette.h"
 #include "units/records/MapRecords.h"
+#include "units/records/MapRecords_Orders.h"
 #include "units/records/MapRecords_Combat.h"
 #include "world/units/Camp.h"
 
@@ -49,6 +50,8 @@ void TSaveKardun::ReleaseResources() {
 void TSaveKardun::Prepare() {
     TNWSaveKardunObject::KillAll();
     SnapshotUnits();
+    // A saved game keeps where the spreading layers stand (a map's own objects do not).
+    if (IsSaving()) FSnapshot->Add(TNWSaveKardunTaskLayers::MakeForLiveLayers());
 }
 
 void TSaveKardun::SnapshotUnits() {
@@ -269,6 +272,8 @@ void TSaveKardun_Kardun::RestoreList(const std::vector<TSuperXalObject*>& list) 
     for (TSaveKardunObject* r : records)
         if (auto* ub = dynamic_cast<TNWSaveKardunUnitBalise*>(r)) ub->GatherTaskPlaces(placer);
     placer.PlaceAll();
+    for (TSaveKardunObject* r : records)
+        if (auto* layers = dynamic_cast<TNWSaveKardunTaskLayers*>(r)) layers->PutLoadsBack();
 }
 
 void PutUnitsInSavedOrder(const std::vector<TSaveKardunObject*>& records) {

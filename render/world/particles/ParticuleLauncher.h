@@ -82,6 +82,9 @@ public:
     void XalLoaded() override;
 
     TMobileSonParticule* GetSon() const { return FSon; }
+    // The launch's start on the game clock; a load gives a relaunched launch the saved one's.
+    double GetStartTime() const { return FStartTime; }
+    void RestoreStartTime(double t) { FStartTime = t; }
     // The game clock (seconds).
     static double GameClock();
 

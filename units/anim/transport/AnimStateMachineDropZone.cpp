@@ -63,7 +63,8 @@ bool DropZoneInNetworkGame() {
 // ---- states ----
 
 void TAnimStateDropZoneDebutEtChangementDeCamp::OnStart() {
-    if (TAnimStateMachineDropZone* zone = DropZoneOf(this))
+    // Put back by a load, the zone holds the units the saved one had kept after its change.
+    if (TAnimStateMachineDropZone* zone = DropZoneOf(this); zone && !zone->IsResumingState())
         if (TConteneurDeTroupe* c = zone->GetConteneurDeTroupe()) c->ReleaseWarpUnits();
     TAnimStateLanceEffetWithOnEnd::OnStart();
 }
@@ -80,7 +81,8 @@ void TAnimStateDropZoneConstruction::OnStart() {
     TOrderCerveau* brain = c ? c->GetOrderCerveau() : nullptr;
     if (!brain || !IsStarted()) return;
     brain->Stop();
-    TOrderDropZone::Create(brain, zone, c->GetWarp());
+    TOrderDropZone* order = TOrderDropZone::Create(brain, zone, c->GetWarp());
+    if (zone->IsResumingState()) order->SetResumed();
     brain->Launch();
 }
 

@@ -51,17 +51,22 @@ public:
     TCalqueTask* GetCalque() override;
     // Started from its state's start: the first step only builds, so that the machine's state
     // never changes inside that start.
-    void FirstStep() override { BuildFirstUnit(); }
+    void FirstStep() override {
+        if (!FResumed) BuildFirstUnit();
+    }
     void Step() override;
     void BuildFirstUnit();
 
     // Hit points below the maximum grow by maximum × seconds / the type's construction time,
     // and stop at the maximum (at once for a type without a construction time).
     static void BuildUnit(TunitBalise* unit, float seconds);
+    // Started again by a load: the saved unit's hit points hold the building of this turn.
+    void SetResumed() { FResumed = true; }
 
 private:
     TAnimStateMachineDropZone* FMachine = nullptr;
     TWarp* FWarp = nullptr;
+    bool FResumed = false;
 };
 
 class TAnimStateMachineDropZone : public TAnimStateMachine,
