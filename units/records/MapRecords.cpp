@@ -87,6 +87,7 @@ void TNWSaveKardunUnitBalise::BindProperties(TPropertyBinder<TNWSaveKardunUnitBa
     b.prop("OrderDirection_Z", &TNWSaveKardunUnitBalise::OrderDirection_Z);
     b.prop("DeciderLast", &TNWSaveKardunUnitBalise::DeciderLast).def(-1);
     BindMovementProperties(b);
+    BindMachineProperties(b);
     b.prop("Requests", &TNWSaveKardunUnitBalise::Requests).owned().items(TXalItemOwnership::Owns);
     b.prop("Spells", &TNWSaveKardunUnitBalise::Spells).owned().items(TXalItemOwnership::Owns);
 }
@@ -425,6 +426,7 @@ void TNWSaveKardunUnitBalise::AfterStore() {
     if (machine->IsRunning()) AnimStateMachineContext = machine->SaveContext();
     else if (TAnimStateMachineContext* kept = machine->GetSavedContext())
         AnimStateMachineContext = static_cast<TAnimStateMachineContext*>(kept->Clone());
+    StoreMachineTimers(this, dynamic_cast<TunitBalise*>(GetLiveObject()));
 }
 
 void TNWSaveKardunUnitBalise::LinkReferences() {
@@ -440,6 +442,7 @@ void TNWSaveKardunUnitBalise::LinkReferences() {
             c->OrderInterfaceParam->ResolveSavedReferences();
         machine->RestoreContext(AnimStateMachineContext);
     }
+    RestoreMachineTimers(this, w);
     if (OrderInterfaceParam && !w->GetIsReseau()) {
         // Every unit is built by now: the block's carriers and targets find theirs.
         OrderInterfaceParam->ResolveSavedReferences();

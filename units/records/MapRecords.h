@@ -141,6 +141,12 @@ public:
     // What the decider's decisions keep between their runs (a decision's counter), as its
     // decider writes it; empty: nothing said.
     std::string DecisionStates;
+    // The machine's current state by its class without the leading T, and the start and due
+    // times of the timed orders its animation runs, in the order a walk of their tree meets them
+    // ("class start due;" each): the load's machine plays its state's animation on from where
+    // the saved one stood, not from its start (empty: not said).
+    std::string AnimState;
+    std::string AnimTimers;
     // Whether this record says where its unit's tasks wait (a save older than that does not).
     bool SaysTaskPlaces() const;
     // Stores where the live unit's tasks wait (MapRecords_Movement.cpp).
@@ -162,6 +168,14 @@ protected:
 // The keys of what the unit's movement, its decider and their tasks keep between turns
 // (MapRecords_Movement.cpp).
 void BindMovementProperties(TPropertyBinder<TNWSaveKardunUnitBalise>& b);
+
+// The keys of the machine's state and its animation's times (MapRecords_Machines.cpp).
+void BindMachineProperties(TPropertyBinder<TNWSaveKardunUnitBalise>& b);
+// The running machine's state and its animation's times into the record.
+void StoreMachineTimers(TNWSaveKardunUnitBalise* record, TunitBalise* unit);
+// Once the machine has its context back: when it stands in the saved state, its animation's
+// timed orders take the saved times.
+void RestoreMachineTimers(TNWSaveKardunUnitBalise* record, TunitBalise* unit);
 
 // Copies saved named values into the unit's: a saved value goes into the unit's value of the same
 // name and class (published properties), so a type whose values were renamed or reordered never
