@@ -229,13 +229,11 @@ void TCampInCircle_CibleSelectionneur::XalLoaded() {
     TInCircle_CibleSelectionneur::XalLoaded();
     if (Camp && CampSelectionneur)
         ShowConditionLoadError("Il ne faut pas definir Camp et CampSelectionneur dans " + ClassName());
-    FIterator = GameWorldIteratorAs<TIterator_SelectWithServices>(
-        InclureLesAmis ? TGameWorldIteratorRole::WarriorFriendInCircle : TGameWorldIteratorRole::WarriorSameCampInCircle);
 }
 
+// Asked at each selection, never kept: the data outlives any one set of iterators (a tool's or a
+// test's), and a kept one would be read after its release.
 TIterator_SelectWithServices* TCampInCircle_CibleSelectionneur::GetIterator() const {
-    if (FIterator) return FIterator;
-    // Loaded before the iterators were made (a tool, a test): chosen now.
     return GameWorldIteratorAs<TIterator_SelectWithServices>(InclureLesAmis
                                                                  ? TGameWorldIteratorRole::WarriorFriendInCircle
                                                                  : TGameWorldIteratorRole::WarriorSameCampInCircle);

@@ -75,9 +75,6 @@ public:
     TCamp* Camp = nullptr;
     TCampSelectionneur* CampSelectionneur = nullptr;
     bool InclureLesAmis = false;
-
-private:
-    TIterator_SelectWithServices* FIterator = nullptr;  // a shared singleton, chosen after load
 };
 
 // The three circles of the support unit's own camp; nothing when it has no camp.

@@ -33,6 +33,12 @@ const TModuleStep kSteps[] = {
     {"the kill-and-free behaviour switch TKillAndXalFreeComportement", 8, nullptr},
 };
 const TModuleStepRegistrar kRegistrar{"TXalCluster_UnitBaliseBase", kSteps};
+// What the start-up made once for every match goes with the program, never with a map: a later
+// match (a load, the map played again) uses it as the first did.
+const TModuleStep kShutdownSteps[] = {
+    {"release the spatial iterators and the firing-range helper", 7, nullptr},
+};
+const TModuleStepRegistrar kShutdownRegistrar{"TXalCluster_UnitBaliseBase", kShutdownSteps};
 }  // namespace
 
 void TXalCluster_UnitBaliseBase::RegisterVarGlobal() { gUnitBaliseBase = this; }
@@ -47,4 +53,9 @@ TXalCluster_UnitBaliseBase* TXalCluster_UnitBaliseBase::Global() { return gUnitB
 void TXalCluster_UnitBaliseBase::Initialise() {
     inherited::Initialise();
     RunModuleSteps(*this, kSteps);
+}
+
+void TXalCluster_UnitBaliseBase::AfterShutdown() {
+    RunModuleSteps(*this, kShutdownSteps);
+    inherited::AfterShutdown();
 }

@@ -12,4 +12,5 @@ public:
     void ReleaseResources() override;
     static TXalCluster_UnitBaliseBase* Global();
     void Initialise() override;
+    void AfterShutdown() override;
 };

@@ -3,6 +3,8 @@
 # data/Kardun/Data/Test/Input/MatchOverMenu.txt plays the duel to its end; on the frame the end
 # offers, Escape opens the in-match menu over it (the match stopped), "Continue" comes back to
 # that frame, and the menu opened again saves the ended match under a typed name and loads it.
+# Then data/Kardun/Data/Test/Input/RempartLoadedToItsEnd.txt saves Rempart mid-match from the
+# in-match menu and loads it at once: the loaded match plays to its winner and its end's frame.
 #   saved-from-match-over.sh VARGANTS
 set -u
 exe=$1
@@ -37,5 +39,26 @@ grep -q -F " object(s) from SaveQDL\\NoCVS\\Duel\\Objets3D" "$log" || fail "the 
 case $(frame 670) in *", frame M3D/INTERFACE2D/Frame") ;; *) fail "the loaded match has no match frame: $(frame 670)" ;; esac
 # The menus went with the load (the end's frame may be offered again: the loaded match is over).
 case $(modal 670) in ""|M3D/MENUQUIT/MenuFin) ;; *) fail "a menu stayed over the loaded match: $(frame 670)" ;; esac
-echo "PASS saved from match over"
+rm -f "$log"
+
+# Rempart saved and loaded from the in-match menu mid-match (the same map played on: its data
+# stays loaded) plays on by itself to its frag rule's winner and the end's frame.
+log=${TMPDIR:-/tmp}/saved-from-match-over-rempart-$$.log
+VARGANTS_HEADLESS=1 "$exe" -directx=1 -intro=0 -noxaldebug=0 -seed=7 \
+    -InputScript="$source/data/Kardun/Data/Test/Input/RempartLoadedToItsEnd.txt" > "$log" 2>&1
+rc=$?
+[ $rc -eq 0 ] || fail "Rempart: the run ended with status $rc"
+! grep -q "^\[dialog\]" "$log" || fail "Rempart: a box was shown"
+grep -q -F "Input script : frame 2510 : quit" "$log" || fail "Rempart: the script did not end the run"
+grep -q -F 'Saved game "MID" written for map Rempart' "$log" || fail "Rempart: the match was not saved as MID"
+grep -q -F " object(s) from SaveQDL\\NoCVS\\Rempart\\Objets3D" "$log" || fail "Rempart: the save was not loaded"
+# The winner is named after the load, and the end's frame comes up over the match.
+sed -n '/Saved game : match resumed at turn/,$p' "$log" | grep -q -E "^Victoire de [A-Za-z]+ !$" ||
+    fail "Rempart: the loaded match named no winner"
+ended=""
+for f in 1000 1250 1500 1750 2000 2250 2500; do
+    [ "$(modal $f)" = "M3D/MENUQUIT/MenuFin" ] && ended=$f && break
+done
+[ -n "$ended" ] || fail "Rempart: the loaded match offered no end's frame: $(frame 2500)"
+echo "PASS saved from match over (Rempart loaded from the menu ends by frame $ended)"
 rm -f "$log"

@@ -434,7 +434,6 @@ void TNWSaveKardunUnitBalise::LinkReferences() {
     TNWSaveKardunPosition::LinkReferences();
     auto* w = dynamic_cast<TUnitBaliseWarrior*>(GetObject());
     if (!w) return;
-    RestoreUnitRequests(this, w);
     RestoreUnitSpells(this, w);
     if (TAnimStateMachine* machine = RecordsMachineOf(w); machine && AnimStateMachineContext) {
         // A drop zone's rally order names units too: found before the machine copies it.
@@ -444,6 +443,10 @@ void TNWSaveKardunUnitBalise::LinkReferences() {
         machine->RestoreContext(AnimStateMachineContext);
         RestoreAnimStateProgress(this, machine);
     }
+    // The requests last: a state the context brought the machine back to asks at its start
+    // what it is to do, and a shot still requested would be fired there and then, not when the
+    // saved match fired it; the queue given back wakes no machine.
+    RestoreUnitRequests(this, w);
     if (OrderInterfaceParam && !w->GetIsReseau()) {
         // Every unit is built by now: the block's carriers and targets find theirs.
         OrderInterfaceParam->ResolveSavedReferences();

@@ -409,6 +409,10 @@ void CombatApplyTimers(TContainerOrder* root, const std::string& text) {
 }
 }  // namespace
 
+std::string TimedOrdersText(TContainerOrder* root) { return CombatTimersText(root); }
+
+void ApplyTimedOrdersText(TContainerOrder* root, const std::string& text) { CombatApplyTimers(root, text); }
+
 void StoreUnitSpells(TNWSaveKardunUnitBalise* record, TunitBalise* unit) {
     XalFreeOwnedItems(record->Spells);
     XalFreeAndNil(record->Spells);
@@ -424,7 +428,7 @@ void StoreUnitSpells(TNWSaveKardunUnitBalise* record, TunitBalise* unit) {
         if (!d || !d->Effet || GetQDLName(d->Effet).empty() || !CombatWhollyRunning(copy, d->Effet)) continue;
         auto* spell = XalNew<TNWSaveKardunSpell>();
         spell->Effet = GetQDLName(d->Effet);
-        spell->Timers = CombatTimersText(copy);
+        spell->Timers = TimedOrdersText(copy);
         if (!record->Spells) record->Spells = XalNew<TNewList>();
         record->Spells->Add(spell);
         record->Spells->AdoptItem(spell);
@@ -451,7 +455,7 @@ void RestoreUnitSpells(TNWSaveKardunUnitBalise* record, TunitBalise* unit) {
         }
         brain->Launch();
         if (IsOrderGone(copy)) continue;
-        CombatApplyTimers(copy, spell->Timers);
+        ApplyTimedOrdersText(copy, spell->Timers);
         SendDebugMessage("Saved game : " + spell->Effet + " goes on on " + GetQDLName(unit->GetUnitType()));
     }
 }

@@ -7,6 +7,7 @@
 #include "units/records/MapRecords.h"
 
 class TCamp;
+class TContainerOrder;
 class TEffetDescriptor;
 class TWeaponDescriptor;
 
@@ -81,6 +82,12 @@ public:
     // One "class start due" triple a timed order, separated by ';' (-1: not said).
     std::string Timers;
 };
+
+// The start and due times of the timed orders under `root`, in the order a walk of the tree meets
+// them ("class start due;" each, -1 where not said), and those times put back on a relaunched
+// tree's timed orders as long as their classes follow the text's.
+std::string TimedOrdersText(TContainerOrder* root);
+void ApplyTimedOrdersText(TContainerOrder* root, const std::string& text);
 
 // The effects running on the unit that others launched there, into its record; the unit gets
 // them back, launched again and timed as they were.

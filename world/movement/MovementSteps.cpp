@@ -55,13 +55,18 @@ void ReleaseMovementHelpers() {
     TMovementContext& m = WorldContext().Movement;
     XalFreeAndNil(m.Spirale);
     XalFree(m.Altitude);
-    ReleaseGameWorldIterators();
-    XalFree(m.PorteeDeTir);
     XalFree(m.ScannerTreeRoot);
+}
+
+void ReleaseSpatialIterators() {
+    ReleaseGameWorldIterators();
+    XalFree(WorldContext().Movement.PorteeDeTir);
 }
 
 void RegisterMovementSteps(TModuleStepRegistry& steps) {
     steps.Bind("THelperSpiraleGameWorld and THelperAltitude", 7, &MovementHelpersStep);
     steps.Bind("the spatial iterators", 7, &SpatialIteratorsStep);
     steps.Bind("scanner-tree root", 7, &ScannerTreeStep);
+    steps.Bind("release the spatial iterators and the firing-range helper", 7,
+               [](TXalCluster&) { ReleaseSpatialIterators(); });
 }

@@ -242,13 +242,18 @@ TEST_F(TargetSelectors, CircleSelectorsAskTheirRadiusInCasesAroundTheSupportForT
     TIterator_SelectCommon*& same = WorldContext().Movement.Iterators[int(TGameWorldIteratorRole::WarriorSameCampInCircle)];
     TIterator_SelectCommon*& enemy = WorldContext().Movement.Iterators[int(TGameWorldIteratorRole::WarriorEnnemyInCircle)];
     TIterator_SelectCommon* const kept[] = {same, enemy};
-    auto* circle = XalNew<TSelTestCircle>();
-    same = enemy = circle;
-    // Loaded once the stand-in is there: a selector may choose its iterator at load.
+    // Loaded while other iterators stand, which go before the selection: a selector asks for the
+    // iterator in place at each selection, never keeps one it found at load (the data outlives
+    // any one set of iterators).
+    auto* former = XalNew<TSelTestCircle>();
+    same = enemy = former;
     Load("object Camp1 : TCamp end\n"
          "object Fixe : TCampInCircle_CibleSelectionneur Camp = Camp1 RayonEnCases = 0.4 end\n"
          "object DuPorteur : TCampInCircle_CibleSelectionneur RayonEnCases = 2 end\n"
          "object Ennemis : TEnnemyInCircle_CibleSelectionneur RayonEnCases = 1.5 end\n");
+    auto* circle = XalNew<TSelTestCircle>();
+    same = enemy = circle;
+    XalFree(former);
     auto* rouges = Own(TCamp::CreateNamed("Rouges", 0xffff0000));
     TunitBalise* support = NewUnit({1200, 800, 0}, rouges);
     const float kCase = TGameWorld::kSizeCase;  // no world loaded: the default case size

@@ -132,6 +132,7 @@ protected:
         WorldContext().Movement.MoveLayer = nullptr;
         ReleasePathControler();
         ReleaseMovementHelpers();
+        ReleaseSpatialIterators();
         KillMapUnits();
         Collect();
         // The camps the tests made, once no unit is in them; the map the set-up loaded.

@@ -206,3 +206,30 @@ TEST_F(GameWorldIteratorsTest, ScannerTreeCacheFileReadsBackTheTreeAndRefusesAny
     TQDLDatabase_Save::SetSavedObjectManagerFactory(nullptr);
     WorldContext().Movement.ScannerTreeRoot = arena;  // the fixture releases it
 }
+
+// The start-up makes the iterators and the firing-range helper once for every match of the run: a
+// map's end leaves them to the next match (a save loaded, the map played again), and only their
+// own row at the program's end frees them.
+TEST(GameWorldIteratorsLife, AMapsEndKeepsThemForTheNextMatch) {
+    TModuleStepRegistry registry;
+    RegisterWorldSteps(registry);
+    auto* module = XalNew<TXalCluster>();
+    auto run = [&](const char* name) {
+        const TModuleStepRegistry::TBinding* b = registry.Find(name);
+        ASSERT_NE(b, nullptr) << name;
+        b->Run(*module);
+    };
+    run("the spatial iterators");
+    TIterator_SelectCommon* same = GameWorldIterator(TGameWorldIteratorRole::WarriorSameCampInCircle);
+    THelperPorteeDeTir* range = THelperPorteeDeTir::Global();
+    ASSERT_TRUE(same);
+    ASSERT_TRUE(range);
+    run("release the path controller, scanner tree, helpers and game world");
+    EXPECT_EQ(GameWorldIterator(TGameWorldIteratorRole::WarriorSameCampInCircle), same);
+    EXPECT_EQ(THelperPorteeDeTir::Global(), range);
+    run("release the spatial iterators and the firing-range helper");
+    for (int role = 0; role < int(std::size(WorldContext().Movement.Iterators)); ++role)
+        EXPECT_EQ(WorldContext().Movement.Iterators[role], nullptr) << role;
+    EXPECT_EQ(THelperPorteeDeTir::Global(), nullptr);
+    XalFree(module);
+}
