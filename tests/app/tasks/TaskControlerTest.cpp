@@ -107,6 +107,14 @@ TEST_F(TaskControler, GameSpeedIsClampedAndScalesGameTime) {
     StepFor(Ctl, 50);
     EXPECT_NEAR(Flags->FGameTime, 2 * 0.2 / 20, 1e-6);
     EXPECT_NEAR(Flags->FRealTime, 0.2 / 20, 1e-6);
+    // Slow motion: the game clock takes an eighth of the (smoothed, 0.36) step at that speed,
+    // the real clock all of it.
+    Flags->FSlowMotion = true;
+    const double game = Flags->FGameTime, real = Flags->FRealTime;
+    StepFor(Ctl, 50);
+    Flags->FSlowMotion = false;
+    EXPECT_NEAR(Flags->FGameTime - game, 2 * 0.36 / 8 / 20, 1e-6);
+    EXPECT_NEAR(Flags->FRealTime - real, 0.36 / 20, 1e-6);
 }
 
 TEST_F(TaskControler, PauseStopsMainLayerAndGameClockButNotSystem) {

@@ -216,6 +216,8 @@ TEST_F(InAndOutGame, RequestsInAMatchAndInTheMenus) {
          Then(Then(inMatch, leaveMap), {"run map 15", "run objects"})},
         {"PlayMap in the menus", "1", [] { EXPECT_TRUE(Game().PlayMap("15")); },
          Then(kStart, {"run menus", "shut menus", "run loading", "shut loading", "run init", "run map 15", "run objects"})},
+        // Only a map to play ends the menus: a request to leave a match does not.
+        {"QuitToMenu in the menus", "1", [] { Game().QuitToMenu(); }, Then(kStart, {"run menus"})},
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(Run({std::string("-StartWindow=") + c.StartWindow, "-map=Duel"}, {{2, c.Request}, {4, Close}}), 0) << c.What;

@@ -24,7 +24,8 @@ TNullAdapter TestAdapter() {
     a.Desktop = {1280, 1024, 60, kFmtX8R8G8B8};
     a.Modes = {{320, 200, 60, kFmtR5G6B5},    {640, 480, 60, kFmtR5G6B5},   {640, 480, 75, kFmtR5G6B5},
                {800, 600, 60, kFmtX8R8G8B8},  {1024, 768, 60, kFmtX8R8G8B8}, {1024, 768, 85, kFmtX8R8G8B8},
-               {640, 480, 60, kFmtX8R8G8B8},  {1280, 1024, 60, kFmtX8R8G8B8}, {1600, 1200, 60, kFmtR5G6B5}};
+               {640, 480, 60, kFmtX8R8G8B8},  {1280, 1024, 60, kFmtX8R8G8B8}, {1600, 1200, 60, kFmtR5G6B5},
+               {640, 400, 70, kFmtR5G6B5},    {600, 800, 60, kFmtX8R8G8B8}};
     a.AvailableTextureMem = 100000000;
     return a;
 }

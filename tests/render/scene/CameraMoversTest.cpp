@@ -180,12 +180,12 @@ TEST_F(CameraMoversTest, TopViewZoomRecallAndFixedZoom) {
     p->ZoomRappel = true;
     p->ZoomDefaut = 1000;
     FNav->SetCameraMover(m);
+    m->DistanceZoom = 1150;  // 15 % off: left alone
+    Steps(FNav, FRecorder, 3);
+    EXPECT_EQ(m->DistanceZoom, 1150);
     m->DistanceZoom = 1300;
     Steps(FNav, FRecorder, 1);
-    EXPECT_LT(m->DistanceZoom, 1300);  // pulled toward the default
-    m->DistanceZoom = 1150;            // 15 % off: left alone
-    Steps(FNav, FRecorder, 1);
-    EXPECT_LT(m->DistanceZoom, 1300);
+    EXPECT_LT(m->DistanceZoom, 1300);  // 30 % off: pulled toward the default
     const float settled = m->DistanceZoom;
     Steps(FNav, FRecorder, 40);
     EXPECT_NEAR(m->DistanceZoom, settled, settled * 0.1f);

@@ -195,6 +195,7 @@ TEST(ASEDescription, HelpersGroupsAndKeys) {
     };
     ASEAddOwned(m->HelperObjectList, helper("@XalHelper@Tete;3"));
     ASEAddOwned(m->HelperObjectList, helper("@XalHelpe@Main;1"));  // not the whole prefix
+    ASEAddOwned(m->HelperObjectList, helper("@XalHelperMain;1"));  // nor without its last "@"
     auto* g = XalNew<TMemASEGroup>();
     g->name = "Corps";
     ASEAddOwned(g->HelperObjectList, helper("@XalHelper@Pied"));

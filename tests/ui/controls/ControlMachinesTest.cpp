@@ -351,6 +351,9 @@ TEST_F(ButtonMachines, ChildCountPlaysTheEffectOfItsCountAndIgnoresDisabling) {
     c->SetDisable(false);
     c->UpdateTree();
     EXPECT_EQ(TakeLog(), "0 1");  // back through the first state
+    NewControl(c, 0, 0, 1, 1);
+    c->UpdateTree();
+    EXPECT_EQ(TakeLog(), "2");  // two children are already several
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -230,6 +230,10 @@ TEST_F(MinimapLand, TheMouseOverTheMinimapGivesTheLandUnderIt) {
     EXPECT_FLOAT_EQ(p.x, 256);
     EXPECT_FLOAT_EQ(p.y, 256);
     EXPECT_FLOAT_EQ(p.z, World->GetAltitudeXY(256, 256));
+    SetInputAt(132, 98, false, false);  // a quarter across, three eighths down
+    land->GetLandPosition(p);
+    EXPECT_FLOAT_EQ(p.x, 128);
+    EXPECT_FLOAT_EQ(p.y, 192);
     EXPECT_EQ(land->GetPlancher(), static_cast<TPlancher*>(World->GetPlancher()));
 
     // Its edges: the right and bottom ones are outside.

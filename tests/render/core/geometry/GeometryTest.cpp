@@ -79,6 +79,16 @@ TEST_F(VertexTypesTest, IsSameVertexTolerances) {
     // Exactly representable steps around the limits.
     check(d3d, 0, 0.0009765625f, true, "position within 0.001");
     check(d3d, 0, 0.0011f, false, "position beyond 0.001");
+    {
+        // Exactly 0.001 apart (from 0, so the difference is the float 0.001 itself): the same.
+        TVert32 a{{0, 2, 3, 0, 1, 0, 0.5f, 0.5f}}, b = a;
+        b.f[0] = 0.001f;
+        EXPECT_TRUE(d3d->IsSameVertex(&a, &b)) << "position exactly 0.001";
+        b = a;
+        a.f[6] = 0;
+        b.f[6] = 1e-4f;
+        EXPECT_FALSE(d3d->IsSameVertex(&a, &b)) << "u exactly 1e-4";
+    }
     check(d3d, 24, 0.00009f, true, "u within 1e-4");
     check(d3d, 24, 0.00011f, false, "u beyond 1e-4");
     check(d3d, 12, 0.0099f, true, "normal within 0.01");
@@ -392,6 +402,8 @@ TEST_F(BuffersTest, PoolAcquireReusesWhatFits) {
     EXPECT_EQ(a->Count, 300);
     pool->Release(a);
     EXPECT_EQ(pool->Acquire(250), a);
+    pool->Release(a);
+    EXPECT_EQ(pool->Acquire(300), a) << "an exact fit is reused";
     pool->Release(a);
     TXalVertexBufferP* b = pool->Acquire(301);
     EXPECT_NE(b, a);

@@ -237,6 +237,9 @@ TEST_F(LayerCachesTest, ADrawnBoxIsRebuiltOnlyAfterAChangeAndAFlatAxisIs0001Thic
     auto* box = XalNew<TDefaultSupportGraphicBoundingBox>();
     EXPECT_FALSE(box->Visible());
     EXPECT_EQ(box->Object(), model->Object());
+    box->SetBox(TD3DVector{1, 2, 3}, TD3DVector{1, 5, 6});
+    EXPECT_FLOAT_EQ(box->Maximum().x, 1.001f);
+    EXPECT_EQ(box->Maximum().y, 5.0f);
     box->SetBox(TD3DVector{1, 2, 3}, TD3DVector{4, 2, 3});
     EXPECT_EQ(box->Maximum().x, 4.0f);
     EXPECT_FLOAT_EQ(box->Maximum().y, 2.001f);

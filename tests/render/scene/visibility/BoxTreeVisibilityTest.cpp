@@ -158,14 +158,14 @@ TEST_F(BoxTreeVisibility, TerrainTreeBoxesAndShape) {
     TBoxTreeNode* a = last->GetChild(0);
     TBoxTreeNode* b = last->GetChild(1);
     TBoxTreeNode* c = last->GetChild(2);
-    last->RemoveChild(b);
+    last->RemoveChild(a);
     EXPECT_EQ(last->GetChildCount(), 2);
-    EXPECT_EQ(last->GetChild(0), a);
+    EXPECT_EQ(last->GetChild(0), b);
     EXPECT_EQ(last->GetChild(1), c);
-    EXPECT_EQ(b->GetParent(), nullptr);
-    XalFree(b);
+    EXPECT_EQ(a->GetParent(), nullptr);
+    XalFree(a);
     // A tile whose leaf is freed is let go, not freed with it.
-    EXPECT_EQ(terrain.Tile(2, 3)->GetOwner(), nullptr);
+    EXPECT_EQ(terrain.Tile(2, 2)->GetOwner(), nullptr);
     EXPECT_FALSE(last->AddChild(nullptr));
 }
 

@@ -156,6 +156,11 @@ TEST_F(TriangleFilterClipper, WhatIsWrittenReachesTheObjectCutToTheBoxOfTheFathe
             found |= std::fabs(Sink->F(v, 0) - c[0]) < 1e-3f && std::fabs(Sink->F(v, 4) - c[1]) < 1e-3f;
         EXPECT_TRUE(found) << v;
     }
+    // A second quad into the same object: its indices name its own vertices, after the first four.
+    WriteSquare(clipper, 990, 2000, 4, 0);
+    ASSERT_EQ(Sink->VertexCount(), 8u);
+    ASSERT_EQ(Sink->Indices.size(), 12u);
+    for (size_t i = 6; i < 12; ++i) EXPECT_GE(Sink->Indices[i], 4) << i;
 
     // No output of a known layout, or indices not in threes: no room is given.
     int32_t first;
