@@ -26,6 +26,7 @@
 #include "units/decors/Vignette.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/records/MapRecords_Combat.h"
+#include "units/records/MapRecords_Movement.h"
 #include "units/vignettes/VignetteKinds.h"
 #include "world/WorldContext.h"
 #include "qdl/model/XALBObjects.h"
@@ -419,6 +420,7 @@ void TNWSaveKardunUnitBalise::AfterStore() {
     XalFreeAndNil(AnimStateMachineContext);
     StoreUnitRequests(this, dynamic_cast<TunitBalise*>(GetLiveObject()));
     StoreUnitSpells(this, dynamic_cast<TunitBalise*>(GetLiveObject()));
+    StoreUnitMovement(this, dynamic_cast<TunitBalise*>(GetLiveObject()));
     TAnimStateMachine* machine = RecordsMachineOf(dynamic_cast<TunitBalise*>(GetLiveObject()));
     if (!machine) return;
     // A stopped machine keeps what it had when it stopped.

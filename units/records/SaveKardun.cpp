@@ -17,6 +17,7 @@
 #include "units/decors/Vignette.h"
 #include "units/records/MapRecords.h"
 #include "units/records/MapRecords_Combat.h"
+#include "units/records/MapRecords_Movement.h"
 #include "world/units/Camp.h"
 
 XAL_IMPLEMENT_CLASS(TSaveKardun)
@@ -269,6 +270,7 @@ void TSaveKardun_Kardun::RestoreList(const std::vector<TSuperXalObject*>& list) 
     for (TSaveKardunObject* r : records)
         if (auto* ub = dynamic_cast<TNWSaveKardunUnitBalise*>(r)) ub->GatherTaskPlaces(placer);
     placer.PlaceAll();
+    RestoreWalkSearches(records);
 }
 
 void PutUnitsInSavedOrder(const std::vector<TSaveKardunObject*>& records) {
