@@ -140,6 +140,10 @@ public:
     // turn (-1: not said).
     std::string CampTaskPlaces;
     int32_t PathBudget = -1;
+    // And the world cells split into small cells, in the order the reducer examines them:
+    // "c:x:y:lastUse" (its current list) or "n:..." (its next one), blank-separated; "none": no
+    // cell split; empty: not said.
+    std::string ExpandedCells;
     // The walker's way: its path, its step, its goal, its search (nil: not said).
     class TNWSaveKardunWalk* Walk = nullptr;  // owned
     // The enemy scanner's lists: their units' records list after list, each from its head, and

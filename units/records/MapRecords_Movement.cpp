@@ -3,6 +3,8 @@
 // saved match's would have.
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "app/tasks/TaskPlacement.h"
@@ -22,6 +24,7 @@
 #include "world/movement/PathSearchOrders.h"
 #include "world/movement/WayPathFollower.h"
 #include "world/movement/WayPathHandler.h"
+#include "world/path/GameWorldPathCells.h"
 #include "world/path/MacroBlock.h"
 #include "world/path/PathControler.h"
 #include "world/path/PathControlerCase.h"
@@ -290,6 +293,49 @@ void RestoreUnitScan(const TNWSaveKardunUnitBalise* record, TunitBalise* unit) {
     scanner->RestoreScanLists(lists, record->ScanHasEnnemies, record->ScanNearest);
 }
 
+std::string StoreExpandedCells() {
+    TTaskReducePathControlerCaseExpanded* reducer = TTaskReducePathControlerCaseExpanded::Global();
+    if (!reducer) return {};
+    std::string text;
+    char entry[96];
+    for (const bool next : {false, true})
+        for (TPathControlerCaseGameWorldExpanded* c : reducer->GetCells(next)) {
+            std::snprintf(entry, sizeof entry, "%c:%d:%d:%.17g ", next ? 'n' : 'c', int(c->GetCaseX()), int(c->GetCaseY()),
+                          c->LastUse);
+            text += entry;
+        }
+    return text.empty() ? std::string("none") : text;
+}
+
+void RestoreExpandedCells(const std::string& text) {
+    TTaskReducePathControlerCaseExpanded* reducer = TTaskReducePathControlerCaseExpanded::Global();
+    TPlancher* floor = WorldContext().WorldFloor;
+    if (!reducer || !floor || text.empty()) return;
+    std::vector<TPathControlerCaseGameWorldExpanded*> lists[2];
+    std::istringstream entries(text == "none" ? std::string() : text);
+    std::string entry;
+    while (entries >> entry) {
+        char which = 0;
+        int x = 0, y = 0;
+        double lastUse = 0;
+        int used = 0;
+        // A damaged entry splits nothing.
+        if (std::sscanf(entry.c_str(), "%c:%d:%d:%lf%n", &which, &x, &y, &lastUse, &used) != 4 ||
+            size_t(used) != entry.size() || (which != 'c' && which != 'n') || !std::isfinite(lastUse))
+            continue;
+        TPathControlerCase* cell = floor->GetCaseChecked(x, y);
+        if (cell && cell->IsSimpleCase()) {
+            cell->Expand();
+            cell = floor->GetCaseChecked(x, y);
+        }
+        if (auto* expanded = dynamic_cast<TPathControlerCaseGameWorldExpanded*>(cell)) {
+            expanded->LastUse = lastUse;
+            lists[which == 'n' ? 1 : 0].push_back(expanded);
+        }
+    }
+    reducer->RestoreLists(lists[0], lists[1]);
+}
+
 TTaskPlace PlaceOf(int32_t turnsAhead, int32_t slotRank, int32_t timedRank) {
     TTaskPlace place;
     place.TurnsAhead = turnsAhead;
@@ -314,6 +360,7 @@ void BindMovementProperties(TPropertyBinder<TNWSaveKardunUnitBalise>& b) {
     b.prop("StepSlotRank", &TNWSaveKardunUnitBalise::StepSlotRank).def(-1);
     b.prop("CampTaskPlaces", &TNWSaveKardunUnitBalise::CampTaskPlaces);
     b.prop("PathBudget", &TNWSaveKardunUnitBalise::PathBudget).def(-1);
+    b.prop("ExpandedCells", &TNWSaveKardunUnitBalise::ExpandedCells);
     b.prop("Walk", &TNWSaveKardunUnitBalise::Walk).owned();
     b.prop("ScanUnits", &TNWSaveKardunUnitBalise::ScanUnits).owned().items(TXalItemOwnership::Refers);
     b.prop("ScanCounts", &TNWSaveKardunUnitBalise::ScanCounts);
@@ -330,6 +377,7 @@ void TNWSaveKardunUnitBalise::StoreTaskPlaces(TunitBalise* unit) {
     DeciderTurnsAhead = DeciderSlotRank = DeciderTimedRank = -1;
     CampTaskPlaces.clear();
     PathBudget = -1;
+    ExpandedCells.clear();
     if (!unit || unit->GetIsReseau()) return;
     // The camp's own unit speaks for its camp: "turns,rank" a map, blank-separated.
     if (dynamic_cast<TNWSaveKardunUnitBaliseCamp*>(this)) {
@@ -342,6 +390,7 @@ void TNWSaveKardunUnitBalise::StoreTaskPlaces(TunitBalise* unit) {
         CampTaskPlaces = text.str();
         TPathControler* paths = TPathControler::Global();
         PathBudget = paths ? paths->GetBudget() : -1;
+        ExpandedCells = StoreExpandedCells();
     }
     if (TMicroTimer* timer = DeciderTimerOf(unit)) {
         const TTaskPlace place = FindTaskPlace(timer);
@@ -573,6 +622,11 @@ void StoreUnitMovement(TNWSaveKardunUnitBalise* record, TunitBalise* unit) {
 }
 
 void RestoreWalkSearches(const std::vector<TSaveKardunObject*>& records) {
+    for (TSaveKardunObject* r : records)
+        if (auto* ub = dynamic_cast<TNWSaveKardunUnitBalise*>(r); ub && !ub->ExpandedCells.empty()) {
+            RestoreExpandedCells(ub->ExpandedCells);
+            break;
+        }
     TPathControler* paths = TPathControler::Global();
     if (!paths) return;
     for (TSaveKardunObject* r : records)

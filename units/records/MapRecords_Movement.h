@@ -79,6 +79,8 @@ public:
 // The walker's way and what its scanner last saw into its record, once every unit has its
 // record (no way for a unit that walks no paths).
 void StoreUnitMovement(TNWSaveKardunUnitBalise* record, TunitBalise* unit);
-// The searches the saved walkers waited for, asked again in the order the path controller's
-// queue had them, once every walker has its way back; and the controller's budget.
+// The world cells the saved match had split into small cells, split again and examined by the
+// reducer in the saved order; the searches the saved walkers waited for, asked again in the
+// order the path controller's queue had them, once every walker has its way back; and the
+// controller's budget.
 void RestoreWalkSearches(const std::vector<TSaveKardunObject*>& records);
