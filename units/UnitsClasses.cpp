@@ -36,6 +36,7 @@
 #include "units/records/MapRecords.h"
 #include "units/records/MapRecords_Combat.h"
 #include "units/records/MapRecords_Orders.h"
+#include "units/records/MapRecords_Movement.h"
 #include "units/records/SaveKardun.h"
 #include "units/vignettes/VignetteKinds.h"
 #include "units/spells/EffetSortilege.h"
@@ -127,7 +128,8 @@ const std::vector<TXalClassRef>& UnitsClassList() {
               TUBSauvegardorUnitBaliseCamp::StaticClass(), TSaveKardun::StaticClass(),
               TSaveKardun_Kardun::StaticClass(), TLoadObjets3D::StaticClass(),
               TNWSaveKardunProjectile::StaticClass(), TNWSaveKardunRequest::StaticClass(),
-              TNWSaveKardunSpell::StaticClass(), TNWSaveKardunTaskLayers::StaticClass()})
+              TNWSaveKardunSpell::StaticClass(), TNWSaveKardunTaskLayers::StaticClass(),
+              TNWSaveKardunWalk::StaticClass(), TNWSaveKardunPathCell::StaticClass()})
             l.push_back(c);
 
         // The animated model's mesh swap and the machines' saved contexts.

@@ -133,27 +133,27 @@ void TUnitBaliseIntelligenceDecideur::RestoreLastDecision(int32_t index) {
 }
 
 namespace {
-void CollectDecisionStates(TDecision* node, int32_t& counted, std::string& out) {
+void CollectDecisionStates(TDecision* node, int32_t& counted, std::string& out, const TDecisionUnitNames& names) {
     if (!node) return;
     const int32_t here = counted++;
-    if (const std::string state = node->SaveState(); !state.empty())
+    if (const std::string state = node->SaveState(names); !state.empty())
         out += std::to_string(here) + ":" + state + " ";
     if (auto* container = dynamic_cast<TDecisionContainer*>(node)) {
-        for (TDecision* child : container->GetChildren()) CollectDecisionStates(child, counted, out);
+        for (TDecision* child : container->GetChildren()) CollectDecisionStates(child, counted, out, names);
     } else if (auto* condition = dynamic_cast<TDecisionCondition*>(node)) {
-        CollectDecisionStates(condition->GetChild(), counted, out);
+        CollectDecisionStates(condition->GetChild(), counted, out, names);
     }
 }
 }  // namespace
 
-std::string TUnitBaliseIntelligenceDecideur::SaveDecisionStates() const {
+std::string TUnitBaliseIntelligenceDecideur::SaveDecisionStates(const TDecisionUnitNames& names) const {
     std::string out;
     int32_t counted = 0;
-    CollectDecisionStates(FRoot, counted, out);
+    CollectDecisionStates(FRoot, counted, out, names);
     return out;
 }
 
-void TUnitBaliseIntelligenceDecideur::RestoreDecisionStates(const std::string& text) {
+void TUnitBaliseIntelligenceDecideur::RestoreDecisionStates(const std::string& text, const TDecisionUnitNames& names) {
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find(' ', at);
@@ -166,7 +166,7 @@ void TUnitBaliseIntelligenceDecideur::RestoreDecisionStates(const std::string& t
         const long index = std::strtol(item.c_str(), &stop, 10);
         if (stop != item.c_str() + colon || index < 0) continue;
         int32_t i = int32_t(index);
-        if (TDecision* node = DecisionAt(FRoot, i)) node->RestoreState(item.substr(colon + 1));
+        if (TDecision* node = DecisionAt(FRoot, i)) node->RestoreState(item.substr(colon + 1), names);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/services/MicroTimer.h"
+#include "units/ai/Decision.h"
 #include "units/markers/UnitBaliseWarrior.h"
 
 class IIDecisionOutput;
@@ -38,8 +39,8 @@ public:
     void RestoreLastDecision(int32_t index);
     // What the tree's decisions keep between runs, "index:state" blank-separated (the index
     // counted as for the last decision); and given back (unknown indexes are left out).
-    std::string SaveDecisionStates() const;
-    void RestoreDecisionStates(const std::string& text);
+    std::string SaveDecisionStates(const TDecisionUnitNames& names = {}) const;
+    void RestoreDecisionStates(const std::string& text, const TDecisionUnitNames& names = {});
     IIDecisionOutput* GetOutput() const;
     TSuperXalObject* GetOutputObject() const { return FOutput; }
     TunitBalise* GetUnit() const { return FUnit; }

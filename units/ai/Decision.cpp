@@ -389,6 +389,28 @@ TunitBalise* TDecisionAvecPorteeDeTir::ChooseTarget() {
     return SelectTarget();
 }
 
+std::string TDecisionAvecPorteeDeTir::SaveState(const TDecisionUnitNames& names) const {
+    TunitBalise* held = GetCurrentTarget();
+    const std::string name = held && names.Name ? names.Name(held) : std::string();
+    if (name.empty() && FLastSwitch == -1000) return {};
+    char time[40];
+    std::snprintf(time, sizeof time, "%.17g", FLastSwitch);
+    return name + "@" + time;
+}
+
+void TDecisionAvecPorteeDeTir::RestoreState(const std::string& state, const TDecisionUnitNames& names) {
+    // A damaged text keeps what the decision holds.
+    const size_t at = state.rfind('@');
+    if (at == std::string::npos || !FCurrent) return;
+    char* end = nullptr;
+    const double time = std::strtod(state.c_str() + at + 1, &end);
+    if (!end || end == state.c_str() + at + 1 || *end != 0 || !std::isfinite(time)) return;
+    const std::string name = state.substr(0, at);
+    TunitBalise* held = !name.empty() && names.Find ? names.Find(name) : nullptr;
+    FCurrent->SetUnitBalise(IsLive(held) ? held : nullptr);
+    FLastSwitch = time;
+}
+
 bool TDecisionAvecPorteeDeTir::IsPossible() {
     FChosen = nullptr;
     // Read through the facade each time: a facade the unit replaces frees its lists.
@@ -478,7 +500,8 @@ void TDecisionMove::Execute(bool same) {
     FCounter = std::min(FCounter + 6, 20);
 }
 
-void TDecisionMove::RestoreState(const std::string& state) {
+void TDecisionMove::RestoreState(const std::string& state, const TDecisionUnitNames& names) {
+    (void)names;
     // A damaged text keeps the counter the decision has.
     char* end = nullptr;
     const long v = std::strtol(state.c_str(), &end, 10);

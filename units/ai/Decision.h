@@ -5,6 +5,7 @@
 // before deciding again.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,13 @@ struct TDecisionSetup {
     TUnitBaliseIntelligenceDecideur* Decider = nullptr;
 };
 
+// How a saved decision state names a unit it holds (a target), and finds it again; either may
+// be empty: such units are then not said, and not found.
+struct TDecisionUnitNames {
+    std::function<std::string(TunitBalise*)> Name;
+    std::function<TunitBalise*(const std::string&)> Find;
+};
+
 class TDecision : public TSuperXalObject {
     XAL_CLASS(TDecision, TSuperXalObject)
 public:
@@ -45,8 +53,15 @@ public:
     virtual std::string GetDebugName() { return ClassName(); }
     // What the decision keeps between its runs, as a save keeps it (empty: nothing), and given
     // back from such a text.
-    virtual std::string SaveState() const { return {}; }
-    virtual void RestoreState(const std::string& state) { (void)state; }
+    // A state's text holds no blank.
+    virtual std::string SaveState(const TDecisionUnitNames& names) const {
+        (void)names;
+        return {};
+    }
+    virtual void RestoreState(const std::string& state, const TDecisionUnitNames& names) {
+        (void)state;
+        (void)names;
+    }
     TDecisionDescriptor* GetDescriptor() const { return FDescriptor; }
 
 protected:
@@ -130,6 +145,9 @@ public:
     TunitBalise* ChooseTarget();
     TunitBalise* GetCurrentTarget() const;
     TunitBalise* GetChosenTarget() const { return FChosen; }
+    // The target held and when it was taken: "name@time" (an empty name: none held).
+    std::string SaveState(const TDecisionUnitNames& names) const override;
+    void RestoreState(const std::string& state, const TDecisionUnitNames& names) override;
 
 protected:
     // What a range test needs of the shooter: the same for every candidate of one choice.
@@ -192,8 +210,11 @@ class TDecisionMove : public TDecisionKardun {
 public:
     bool IsPossible() override;
     void Execute(bool same) override;
-    std::string SaveState() const override { return std::to_string(FCounter); }
-    void RestoreState(const std::string& state) override;
+    std::string SaveState(const TDecisionUnitNames& names) const override {
+        (void)names;
+        return std::to_string(FCounter);
+    }
+    void RestoreState(const std::string& state, const TDecisionUnitNames& names) override;
 
 protected:
     int32_t FCounter = 6;

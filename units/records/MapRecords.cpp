@@ -27,6 +27,7 @@
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/records/MapRecords_Combat.h"
 #include "units/records/MapRecords_Orders.h"
+#include "units/records/MapRecords_Movement.h"
 #include "units/vignettes/VignetteKinds.h"
 #include "world/WorldContext.h"
 #include "qdl/model/XALBObjects.h"
@@ -303,6 +304,9 @@ TD3DVector TNWSaveKardunUnitBalise::GetOrientation() const {
                                 Orientation_Z * Orientation_Z);
     // A zero (or broken) heading would normalise into NaN and spread through the unit's matrix.
     if (!(len > 1e-6f) || !std::isfinite(len)) return TD3DVector{1, 0, 0};
+    // A unit's own heading comes back to the bit: dividing by a length that rounds off 1 would
+    // turn it by a hair, and a walker's next steps with it.
+    if (std::fabs(len - 1) <= 1e-5f) return TD3DVector{Orientation_X, Orientation_Y, Orientation_Z};
     return TD3DVector{Orientation_X / len, Orientation_Y / len, Orientation_Z / len};
 }
 
@@ -421,6 +425,7 @@ void TNWSaveKardunUnitBalise::AfterStore() {
     XalFreeAndNil(AnimStateMachineContext);
     StoreUnitRequests(this, dynamic_cast<TunitBalise*>(GetLiveObject()));
     StoreUnitSpells(this, dynamic_cast<TunitBalise*>(GetLiveObject()));
+    StoreUnitMovement(this, dynamic_cast<TunitBalise*>(GetLiveObject()));
     TAnimStateMachine* machine = RecordsMachineOf(dynamic_cast<TunitBalise*>(GetLiveObject()));
     if (!machine) return;
     // A stopped machine keeps what it had when it stopped.

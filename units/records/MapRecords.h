@@ -136,8 +136,22 @@ public:
     int32_t StepTurnsAhead = -1;
     int32_t StepSlotRank = -1;
     // A camp unit's record: where the purge timers of its camp's timed maps wait ("turns,rank"
-    // each, in a fixed order; empty: not said).
+    // each, in a fixed order; empty: not said), and the path controller's budget for its next
+    // turn (-1: not said).
     std::string CampTaskPlaces;
+    int32_t PathBudget = -1;
+    // And the world cells split into small cells, in the order the reducer examines them:
+    // "c:x:y:lastUse" (its current list) or "n:..." (its next one), blank-separated; "none": no
+    // cell split; empty: not said.
+    std::string ExpandedCells;
+    // The walker's way: its path, its step, its goal, its search (nil: not said).
+    class TNWSaveKardunWalk* Walk = nullptr;  // owned
+    // The enemy scanner's lists: their units' records list after list, each from its head, and
+    // each list's count (blank-separated; empty: not said); what the scan that filled them found.
+    TNewList* ScanUnits = nullptr;  // owned, its items referred to
+    std::string ScanCounts;
+    bool ScanHasEnnemies = false;
+    int32_t ScanNearest = 10000;
     // What the decider's decisions keep between their runs (a decision's counter), as its
     // decider writes it; empty: nothing said.
     std::string DecisionStates;

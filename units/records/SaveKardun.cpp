@@ -18,6 +18,7 @@
 #include "units/records/MapRecords.h"
 #include "units/records/MapRecords_Orders.h"
 #include "units/records/MapRecords_Combat.h"
+#include "units/records/MapRecords_Movement.h"
 #include "world/units/Camp.h"
 
 XAL_IMPLEMENT_CLASS(TSaveKardun)
@@ -274,6 +275,7 @@ void TSaveKardun_Kardun::RestoreList(const std::vector<TSuperXalObject*>& list) 
     placer.PlaceAll();
     for (TSaveKardunObject* r : records)
         if (auto* layers = dynamic_cast<TNWSaveKardunTaskLayers*>(r)) layers->PutLoadsBack();
+    RestoreWalkSearches(records);
 }
 
 void PutUnitsInSavedOrder(const std::vector<TSaveKardunObject*>& records) {

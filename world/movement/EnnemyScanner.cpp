@@ -226,6 +226,19 @@ void TFacadeEnnemyScanner::FileScanLists(const std::vector<TunitBalise*> (&filed
     }
 }
 
+void TFacadeEnnemyScanner::RestoreScanLists(const std::vector<TunitBalise*> (&lists)[kListCount], bool hasEnnemies,
+                                            int32_t nearest) {
+    for (int i = 0; i < kListCount; ++i) {
+        if (!FLists[i] && lists[i].empty()) continue;
+        // Refill takes the units as a scan files them, last first from the head.
+        const std::vector<TunitBalise*> filed(lists[i].rbegin(), lists[i].rend());
+        auto* list = static_cast<TFormationListForScanner*>(GetList(TListe(i)));
+        list->Refill(filed, WorldContext().Movement.ScanListItems);
+    }
+    FHasEnnemies = hasEnnemies;
+    FNearest = nearest;
+}
+
 void TFacadeEnnemyScanner::AfterScan() {
     FScanPosition = FOwner ? ScannerPositionOf(FOwner) : kVecZero;
     FLastScan = WayPathUnit::Now();

@@ -129,6 +129,8 @@ public:
         FLastVision = lastVision;
         FScanPosition = scanPosition;
     }
+    // A save's lists, each given from its head, and what the scan that filled them concluded.
+    void RestoreScanLists(const std::vector<TunitBalise*> (&lists)[kListCount], bool hasEnnemies, int32_t nearest);
     bool DetectedThisScan = false;
 
 private:

@@ -112,13 +112,13 @@ void TOrderSearchPath::Start() {
     if (!spirale) spirale = &local;
     TPlancher* f = StartFloor;
     TD3DVector p = StartPoint;
-    if (spirale->FindFreePosition(StartPoint, StartFloor, false, unit, f, p, ev)) {
+    if (!EndsFixed && spirale->FindFreePosition(StartPoint, StartFloor, false, unit, f, p, ev)) {
         StartFloor = f;
         StartPoint = p;
     }
     f = GoalFloor;
     p = GoalPoint;
-    if (spirale->FindFreePosition(GoalPoint, GoalFloor, false, unit, f, p, ev)) {
+    if (!EndsFixed && spirale->FindFreePosition(GoalPoint, GoalFloor, false, unit, f, p, ev)) {
         GoalFloor = f;
         GoalPoint = p;
     }
@@ -128,7 +128,12 @@ void TOrderSearchPath::Start() {
     t->Camp = unit ? unit->GetCamp() : nullptr;
     t->OnCompleted = [this](TWorkerAsynchroneTicket* done) { OnTicketDone(done); };
     t->Limit = 5000;
-    t->Submit(unit && unit->IsVisible());
+    t->Submit(!EndsFixed && unit && unit->IsVisible());
+}
+
+TPathControlerTicket* TOrderSearchPath::GetTicket() const {
+    if (!FPlugIn || FPlugIn->TicketCount() == 0) return nullptr;
+    return dynamic_cast<TPathControlerTicket*>(FPlugIn->GetTicket(0));
 }
 
 void TOrderSearchPath::OnTicketDone(TWorkerAsynchroneTicket* ticket) {

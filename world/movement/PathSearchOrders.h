@@ -9,6 +9,7 @@
 class TAsynchroneWorkPlugIn;
 class TKillableList_OneKillableXalObject;
 class TPathControlerCaseEvaluator;
+class TPathControlerTicket;
 class TPathControlerWayPath;
 class TPlancher;
 class TWayPathHandler;
@@ -51,9 +52,14 @@ public:
     void Start() override;
     void OnKill() override;
     void ReleaseResources() override;
+    // The ticket it waits for (nil before its start, or once it was answered).
+    TPathControlerTicket* GetTicket() const;
     TD3DVector StartPoint{}, GoalPoint{};
     TPlancher* StartFloor = nullptr;
     TPlancher* GoalFloor = nullptr;
+    // The ends were put on free positions already (a saved game's search): the ticket asks for
+    // them as they are and waits after those already waiting.
+    bool EndsFixed = false;
 
 private:
     void OnTicketDone(TWorkerAsynchroneTicket* ticket);

@@ -115,6 +115,34 @@ void TWayPathFollower::SetPath(TPathControlerWayPath* path) {
     FPath = path;
 }
 
+TWayPathFollower::TSavedState TWayPathFollower::GetSavedState() const {
+    TSavedState s;
+    s.LastStep = FLastStep;
+    s.Waiting = FWaiting;
+    s.WaitEnd = FWaitEnd;
+    s.LastPlacement = FLastPlacement;
+    s.ArrivalTime = FArrivalTime;
+    s.State = FState;
+    s.Reason = FReason;
+    s.GroundMemory = FGroundMemory;
+    s.GroundMemoryTime = FGroundMemoryTime;
+    return s;
+}
+
+void TWayPathFollower::RestoreSavedState(const TSavedState& state, TPathControlerWayPath* path) {
+    FreePath();
+    FPath = path;
+    FLastStep = state.LastStep;
+    FWaiting = state.Waiting;
+    FWaitEnd = state.WaitEnd;
+    FLastPlacement = state.LastPlacement;
+    FArrivalTime = state.ArrivalTime;
+    FState = state.State <= kArrete ? state.State : uint8_t(kArrive);
+    FReason = state.Reason;
+    FGroundMemory = state.GroundMemory;
+    FGroundMemoryTime = state.GroundMemoryTime;
+}
+
 void TWayPathFollower::AppendPath(TPathControlerWayPath* path) {
     if (!FPath) {
         SetPath(path);

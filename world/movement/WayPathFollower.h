@@ -52,6 +52,21 @@ public:
     // A save's: the factor the unit's turns left it, kept from one path to the next.
     void SetSpeedFactor(float f) { FSpeedFactor = std::isfinite(f) ? std::clamp(f, 0.6f, 1.0f) : 1.0f; }
     bool IsWaiting() const { return FWaiting; }
+    // What a saved game keeps of the follower between two steps.
+    struct TSavedState {
+        double LastStep = 0;
+        bool Waiting = false;
+        double WaitEnd = 0;
+        double LastPlacement = 0;
+        double ArrivalTime = 0;
+        uint8_t State = kArrive;
+        int32_t Reason = 0;
+        float GroundMemory = 0;
+        double GroundMemoryTime = -1000;
+    };
+    TSavedState GetSavedState() const;
+    // A save's state and path (owned from now on; nil: none), the path taken as it stands.
+    void RestoreSavedState(const TSavedState& state, TPathControlerWayPath* path);
     double GetArrivalTime() const { return FArrivalTime; }
     // Nil once the unit is dead.
     TunitBalise* GetUnit() const;

@@ -496,6 +496,71 @@ TCollisionDetector* TWayPathHandler::RestoreCollisionDetector(double created, in
     return FDetector;
 }
 
+TWayPathHandler::TSavedState TWayPathHandler::GetSavedState() const {
+    TSavedState s;
+    s.Requested = FRequested;
+    s.Goal = FGoal;
+    s.HoldsFloor = FHoldsFloor;
+    s.HeldFloor = GetHeldFloor();
+    s.PathStart = FPathStart;
+    s.StopTime = FStopTime;
+    s.RefusalTime = FRefusalTime;
+    s.Searching = FSearching;
+    s.Staged = FStaged;
+    s.Append = FAppend;
+    s.Pipeline = FPipeline;
+    s.RepathRequested = FRepathRequested;
+    s.OccupationCounts = FOccupationCounts;
+    s.Blocked = FBlocked;
+    s.BlockCount = FBlockCount;
+    s.Stepping = FTimer != nullptr;
+    return s;
+}
+
+void TWayPathHandler::RestoreSavedState(const TSavedState& state, TPathControlerWayPath* route,
+                                        TPathControlerWayPath* path, const TWayPathFollower::TSavedState& follower) {
+    // Whatever the load's own orders started goes first.
+    StopFollowing();
+    FRequested = state.Requested;
+    FGoal = state.Goal;
+    FHoldsFloor = state.HoldsFloor;
+    FHeldFloor->SetObject(state.HoldsFloor ? state.HeldFloor : nullptr);
+    FRoute = route;
+    FFollower->RestoreSavedState(follower, path);
+    if (state.Stepping) StartWaitTimer();
+    FPathStart = state.PathStart;
+    FStopTime = state.StopTime;
+    FRefusalTime = state.RefusalTime;
+    FSearching = state.Searching;
+    FStaged = state.Staged;
+    FAppend = state.Append;
+    FPipeline = state.Pipeline;
+    FRepathRequested = state.RepathRequested;
+    FOccupationCounts = state.OccupationCounts;
+    FBlocked = state.Blocked;
+    FBlockCount = state.BlockCount;
+}
+
+TOrderSearchPath* TWayPathHandler::GetWaitingSearch() const {
+    if (!FBrain || !FSearching) return nullptr;
+    for (int i = 0; i < FBrain->CountFils(); ++i) {
+        auto* parent = dynamic_cast<TOrderSearchAndCleanPath*>(FBrain->GetFils(i));
+        if (!parent || parent->IsDying() || !parent->IsInRun()) continue;
+        auto* search = dynamic_cast<TOrderSearchPath*>(parent->GetCurrentFils());
+        if (search && search->GetTicket()) return search;
+    }
+    return nullptr;
+}
+
+void TWayPathHandler::RestoreSearch(const TPathControlerWayPath* route, const TD3DVector& start,
+                                    TPlancher* startFloor, const TD3DVector& goal, TPlancher* goalFloor) {
+    TOrderSearchAndCleanPath* parent =
+        TOrderSearchAndCleanPath::Create(FBrain, this, route, goalFloor, goal, startFloor, start);
+    if (auto* search = dynamic_cast<TOrderSearchPath*>(parent->GetFirstFils())) search->EndsFixed = true;
+    ++FSearchCount;
+    if (!FBrain->GetCurrentFils()) FBrain->Launch();
+}
+
 void TWayPathHandler::Arrive() {
     ++FArrivals;
     TOrderInterfaceParam* block = WayPathUnit::OrderParam(GetUnit());

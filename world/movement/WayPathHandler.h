@@ -11,16 +11,17 @@
 #include "foundation/math/D3DVector.h"
 #include "foundation/object/SuperXalObject.h"
 #include "foundation/services/MicroTimer.h"
+#include "world/movement/WayPathFollower.h"
 
 class IITaskLayer;
 class TCollisionDetector;
 class TKillableList_OneKillableXalObject;
 class TMicroTimer_IIOnTimer_IIGetTimerWait;
 class TOrderCerveau;
+class TOrderSearchPath;
 class TPathControlerCaseMacro;
 class TPathControlerWayPath;
 class TPlancher;
-class TWayPathFollower;
 class TunitBalise;
 
 // "ZODOZ OrderMoveWithPilote" of the task controller, else the movement context's layer.
@@ -75,6 +76,36 @@ public:
     TPathControlerWayPath* GetMacroRoute() const { return FRoute; }
     void GetGoalPoint(TD3DVector& out) const;
     TPlancher* GetGoalPlancher() const;
+    // What a saved game keeps of the handler between two turns (its follower's apart).
+    struct TSavedState {
+        TD3DVector Requested{};
+        TD3DVector Goal{-10000, -10000, 0};
+        bool HoldsFloor = false;
+        TPlancher* HeldFloor = nullptr;  // nil: the world floor, or a floor gone
+        double PathStart = 0;
+        double StopTime = 0;
+        double RefusalTime = -1000;
+        bool Searching = false;
+        bool Staged = false;
+        bool Append = false;
+        bool Pipeline = false;
+        bool RepathRequested = false;
+        bool OccupationCounts = true;
+        bool Blocked = false;
+        int32_t BlockCount = 0;
+        bool Stepping = false;  // the wait timer runs
+    };
+    TSavedState GetSavedState() const;
+    // A save's state: the macro route (owned from now on; nil: none), the follower's path (owned
+    // from now on) and state, the wait timer made again when it ran. A search it had running
+    // comes back through RestoreSearch.
+    void RestoreSavedState(const TSavedState& state, TPathControlerWayPath* route, TPathControlerWayPath* path,
+                           const TWayPathFollower::TSavedState& follower);
+    // The search order waiting for its ticket under the handler's brain (nil when none).
+    TOrderSearchPath* GetWaitingSearch() const;
+    // A save's search again, its ends as the saved one had fixed them (the route is copied).
+    void RestoreSearch(const TPathControlerWayPath* route, const TD3DVector& start, TPlancher* startFloor,
+                       const TD3DVector& goal, TPlancher* goalFloor);
     // Counted by tests and tools: searches started (direct, staged or straight).
     int32_t GetSearchCount() const { return FSearchCount; }
     int32_t GetArrivalCount() const { return FArrivals; }

@@ -449,6 +449,30 @@ void TTaskReducePathControlerCaseExpanded::Add(TPathControlerCaseGameWorldExpand
 int TTaskReducePathControlerCaseExpanded::CurrentCount() const { return FCurrent ? FCurrent->Count() : 0; }
 int TTaskReducePathControlerCaseExpanded::NextCount() const { return FNext ? FNext->Count() : 0; }
 
+std::vector<TPathControlerCaseGameWorldExpanded*> TTaskReducePathControlerCaseExpanded::GetCells(bool next) const {
+    std::vector<TPathControlerCaseGameWorldExpanded*> cells;
+    TKillableList* list = next ? FNext : FCurrent;
+    for (TXalListNode* n = list ? list->Nodes()->Head() : nullptr; n; n = n->GetNext())
+        if (auto* c = dynamic_cast<TPathControlerCaseGameWorldExpanded*>(static_cast<TXalObjectItem*>(n)->GetMember()))
+            cells.push_back(c);
+    return cells;
+}
+
+void TTaskReducePathControlerCaseExpanded::RestoreLists(const std::vector<TPathControlerCaseGameWorldExpanded*>& current,
+                                                        const std::vector<TPathControlerCaseGameWorldExpanded*>& next) {
+    if (!FCurrent || !FNext) return;
+    std::vector<TPathControlerCaseGameWorldExpanded*> others = GetCells(false);
+    for (TPathControlerCaseGameWorldExpanded* c : GetCells(true)) others.push_back(c);
+    FCurrent->Clear();
+    FNext->Clear();
+    for (TPathControlerCaseGameWorldExpanded* c : current)
+        if (c && !FCurrent->Contains(c)) FCurrent->AddLast(c);
+    for (TPathControlerCaseGameWorldExpanded* c : next)
+        if (c && !FCurrent->Contains(c) && !FNext->Contains(c)) FNext->AddLast(c);
+    for (TPathControlerCaseGameWorldExpanded* c : others)
+        if (!FCurrent->Contains(c) && !FNext->Contains(c)) FCurrent->AddLast(c);
+}
+
 void TTaskReducePathControlerCaseExpanded::Execute() {
     TTaskControler* tc = TaskControler();
     Run(tc ? tc->GetDureeTourPrecedentEnSec() : 0.05);

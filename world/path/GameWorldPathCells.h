@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "foundation/math/D3DVector.h"
 #include "foundation/services/Task.h"
 #include "world/path/GameWorldPathCellsLayer.h"
@@ -168,6 +170,12 @@ public:
     void Run(double previousTurnSeconds);
     int CurrentCount() const;
     int NextCount() const;
+    // The cells the runs will examine, in their order: the current list, then the next one.
+    std::vector<TPathControlerCaseGameWorldExpanded*> GetCells(bool next) const;
+    // A saved game's lists: the cells given, in that order; a cell of neither stays to be
+    // examined after them.
+    void RestoreLists(const std::vector<TPathControlerCaseGameWorldExpanded*>& current,
+                      const std::vector<TPathControlerCaseGameWorldExpanded*>& next);
 
 private:
     void Leave();

@@ -61,6 +61,11 @@ void TWorkerAsynchroneLIFO::Enqueue(TWorkerAsynchroneTicket* ticket, bool urgent
         FWaiting.push_back(ticket);
 }
 
+int TWorkerAsynchroneLIFO::WaitingIndexOf(const TWorkerAsynchroneTicket* ticket) const {
+    auto it = std::find(FWaiting.begin(), FWaiting.end(), ticket);
+    return it == FWaiting.end() ? -1 : int(it - FWaiting.begin());
+}
+
 void TWorkerAsynchroneLIFO::Cancel(TWorkerAsynchroneTicket* ticket) {
     if (ticket == FCurrent) {
         FCurrent = nullptr;

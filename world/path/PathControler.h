@@ -60,6 +60,8 @@ public:
 
     // Tickets in the waiting list (the current one excluded).
     int WaitingCount() const { return int(FWaiting.size()); }
+    // The ticket's place in the waiting list (0 is served next); -1 when it does not wait.
+    int WaitingIndexOf(const TWorkerAsynchroneTicket* ticket) const;
     bool IsIdle() const { return FIdle; }
     TWorkerAsynchroneTicket* GetCurrent() const { return FCurrent; }
     TMicroTimer_IIOnTimer* GetTimer() const { return FTimer; }
@@ -97,6 +99,7 @@ public:
     void AddTicket(TWorkerAsynchroneTicket* t);
     void RemoveTicket(TWorkerAsynchroneTicket* t);
     int TicketCount() const { return FTickets ? int(FTickets->size()) : 0; }
+    TWorkerAsynchroneTicket* GetTicket(int i) const { return (*FTickets)[size_t(i)]; }
 
     int32_t Tag = 0;
 
@@ -185,6 +188,8 @@ public:
 
     TAStar* GetGraph() const { return FGraph; }
     int32_t GetBudget() const { return FBudget; }
+    // A saved game's: the expansions the next turn may spend.
+    void SetBudget(int32_t budget) { FBudget = budget > 0 ? budget : kInitialBudget; }
     bool HasMacroGraph() const { return FMacroGraph; }
     void SetMacroGraph(bool on) { FMacroGraph = on; }
 

@@ -603,3 +603,39 @@ TEST_F(DecisionTreeTest, TheDecisionsCountersGoToATreeBuiltAlike) {
         EXPECT_EQ(DeciderOf(other)->SaveDecisionStates(), fresh) << damaged;
     }
 }
+
+// A range decision's target and the time it took it go, named by the save, to the tree built
+// alike; a name the load does not find, or a damaged text, leaves the decision as it was.
+TEST_F(DecisionTreeTest, ARangeDecisionsTargetGoesToATreeBuiltAlikeByItsName) {
+    auto* shoot = XalNew<TDecisionDescriptorTirCibleMoyenneEnVisionDirecte>();
+    shoot->PorteeTirEnCase = 10;
+    TTypeWarrior* type = AiType(Priorite({shoot}));
+    TTypeWarrior* enemyType = Type("WKMarine", Carac(true, true, true));
+    TMarine* saved = Unit(type, Bleu, {300, 300, 0});
+    TMarine* enemy = Unit(enemyType, Rouge, {300, 4800, 0});
+    TMarine* loaded = Unit(type, Bleu, {300, 300, 0});
+    TMarine* enemyAgain = Unit(enemyType, Rouge, {300, 4800, 0});
+    saved->SetFacadeEnnemyScanner(XalNew<TFacadeEnnemyScanner>(saved));
+    saved->GetFacadeEnnemyScanner()->GetList(TFacadeEnnemyScanner::MoyenneAPortee)->Add(enemy);
+    DeciderOf(saved)->Decide();
+    ASSERT_EQ(OutputOf(saved)->GetShootTarget(), enemy);
+    TDecisionUnitNames names;
+    names.Name = [&](TunitBalise* u) { return u == enemy ? std::string("Enemy") : std::string(); };
+    names.Find = [&](const std::string& n) -> TunitBalise* { return n == "Enemy" ? enemyAgain : nullptr; };
+    const std::string text = DeciderOf(saved)->SaveDecisionStates(names);
+    // Root, then the shot decision: its target and the game time it took it.
+    EXPECT_EQ(text, "1:Enemy@100 ");
+    const std::string fresh = DeciderOf(loaded)->SaveDecisionStates(names);
+    EXPECT_EQ(fresh, "");
+    for (const char* damaged : {"1:Enemy@x ", "1:Enemy ", "1:Enemy@nan ", "1:Enemy@ "}) {
+        DeciderOf(loaded)->RestoreDecisionStates(damaged, names);
+        EXPECT_EQ(DeciderOf(loaded)->SaveDecisionStates(names), fresh) << damaged;
+    }
+    DeciderOf(loaded)->RestoreDecisionStates(text, names);
+    names.Name = [&](TunitBalise* u) { return u == enemyAgain ? std::string("Enemy") : std::string(); };
+    EXPECT_EQ(DeciderOf(loaded)->SaveDecisionStates(names), text);
+    // A target the load did not rebuild: the time stays, no target is held.
+    TMarine* other = Unit(type, Bleu, {300, 300, 0});
+    DeciderOf(other)->RestoreDecisionStates("1:Gone@42.5 ", names);
+    EXPECT_EQ(DeciderOf(other)->SaveDecisionStates(names), "1:@42.5 ");
+}

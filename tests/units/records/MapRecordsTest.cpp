@@ -144,6 +144,7 @@ end
 object NWSaveKardunObject/Ailleurs : TNWSaveKardunUnitBalise
   TypeWarrior = TypeWarrior/Fantassin
   X = 3500 Y = 3000 Z = 600
+  Orientation_X = -0.707107 Orientation_Y = -0.7071065
   Camp = Camp/Bleu
   UnitID = object : TUnitID PlayerID = 3 UnitIndex = 9 end
   IsMirror = True
@@ -182,6 +183,9 @@ end
     auto* ailleurs = Rebuilt<TUnitBaliseWarrior>("Ailleurs");
     ASSERT_NE(ailleurs, nullptr);
     EXPECT_TRUE(ailleurs->GetIsReseau());
+    // A heading saved as a unit's own (its length a hair off 1) comes back to the bit.
+    EXPECT_EQ(Heading(ailleurs).x, -0.707107f);
+    EXPECT_EQ(Heading(ailleurs).y, -0.7071065f);
     ASSERT_NE(ailleurs->GetUnitID(), nullptr);
     EXPECT_EQ(ailleurs->GetUnitID()->PlayerID, 3);
 

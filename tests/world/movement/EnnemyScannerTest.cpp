@@ -329,3 +329,32 @@ TEST_F(EnnemyScannerTest, ARefiledListTakesTheNewOrderAndKeepsTheItemsOfUnitsSti
     EXPECT_TRUE(listed().empty());
     for (int k = 0; k < 5; ++k) EXPECT_FALSE(f->HoldsInReach(u[k])) << k;
 }
+
+// A save's lists come back each in its order from the head, over whatever the lists held, with
+// what the scan that filled them concluded; a unit on its way out takes no place.
+TEST_F(EnnemyScannerTest, ASavesListsComeBackInTheirOrder) {
+    TDuelWalker* owner = Fighter(2, 2, FRed);
+    std::vector<TDuelWalker*> units;
+    for (int k = 0; k < 4; ++k) units.push_back(Fighter(3 + k, 3, FBlue));
+    TFacadeEnnemyScanner* f = owner->Facade;
+    f->GetList(TFacadeEnnemyScanner::MoyenneAPortee)->Add(units[3]);
+    std::vector<TunitBalise*> lists[TFacadeEnnemyScanner::kListCount];
+    lists[TFacadeEnnemyScanner::PreferentielleAPortee] = {units[2], units[0], units[1]};
+    lists[TFacadeEnnemyScanner::CiblesAPortee] = {units[1]};
+    units[3]->Kill();
+    lists[TFacadeEnnemyScanner::AEviterVue] = {units[3], units[0]};
+    f->RestoreScanLists(lists, true, 3);
+    auto order = [&](TFacadeEnnemyScanner::TListe which) {
+        std::vector<TunitBalise*> out;
+        for (TXalListNode* n = f->GetList(which)->Nodes()->Head(); n; n = n->GetNext())
+            out.push_back(static_cast<TunitBalise*>(static_cast<TXalObjectItem*>(n)->GetMember()));
+        return out;
+    };
+    EXPECT_EQ(order(TFacadeEnnemyScanner::PreferentielleAPortee), lists[TFacadeEnnemyScanner::PreferentielleAPortee]);
+    EXPECT_EQ(order(TFacadeEnnemyScanner::CiblesAPortee), lists[TFacadeEnnemyScanner::CiblesAPortee]);
+    EXPECT_EQ(order(TFacadeEnnemyScanner::AEviterVue), std::vector<TunitBalise*>{units[0]});
+    EXPECT_TRUE(order(TFacadeEnnemyScanner::MoyenneAPortee).empty());
+    EXPECT_TRUE(f->HoldsInReach(units[2]));
+    EXPECT_TRUE(f->HasEnnemies());
+    EXPECT_EQ(f->GetNearestDistance(), 3);
+}

@@ -206,6 +206,22 @@ TEST_F(GameWorldPathCellsTest, TheReducerMergesUnusedCellsBack) {
     EXPECT_EQ(FReducer->CurrentCount() + FReducer->NextCount(), 2);
 }
 
+// A save's lists: the cells given, in that order, the current list first; a cell the save did
+// not name stays to be examined after them; each cell is in one list once.
+TEST_F(GameWorldPathCellsTest, TheReducersListsComeBackInTheSavedOrder) {
+    World(6);
+    FReducer = XalNew<TTaskReducePathControlerCaseExpanded>();
+    std::vector<TPathControlerCaseGameWorldExpanded*> cells;
+    for (int x = 0; x < 4; ++x) {
+        Cell(x, 1)->Expand();
+        cells.push_back(static_cast<TPathControlerCaseGameWorldExpanded*>(Cell(x, 1)));
+    }
+    EXPECT_EQ(FReducer->GetCells(false), cells);
+    FReducer->RestoreLists({cells[2], cells[0], cells[2]}, {cells[1], cells[0]});
+    EXPECT_EQ(FReducer->GetCells(false), (std::vector{cells[2], cells[0], cells[3]}));
+    EXPECT_EQ(FReducer->GetCells(true), (std::vector{cells[1]}));
+}
+
 TEST_F(GameWorldPathCellsTest, StraightRunsOverWorldAndSmallCells) {
     World(6);
     TPathControlerCaseEvaluator* soldat = FindPathCaseEvaluator("Soldat");
