@@ -93,12 +93,13 @@ TEST_F(EffectContext, TheTargetPositionFollowsTheTargetAndOutlivesIt) {
 
     c->SetCibleUnitBalise(target);
     target->SetPosition({300, 400, 0});
-    c->SetCiblePosition({1, 2, 3});  // a live target wins
     TD3DVector p;
     c->GetCiblePosition(p);
     EXPECT_EQ(p.x, 300.0f);
     EXPECT_EQ(p.y, 400.0f);
 
+    // A live target wins: the point set now is dropped, not kept for after its death.
+    c->SetCiblePosition({1, 2, 3});
     target->Kill();
     c->GetCiblePosition(p);
     EXPECT_EQ(p.x, 300.0f) << "the last known point stays";

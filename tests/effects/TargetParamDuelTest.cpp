@@ -277,6 +277,17 @@ TEST_F(TargetParamDuel, CreateUnitStandsOnTheWorldFloorWhenItsPlaceHasNone) {
     EXPECT_LT(VecDistanceXY(p, CaseCentre(8, 8)), 1);
     EXPECT_NEAR(o.y, 1, 1e-4);
     EXPECT_EQ(TQDLDatabase::Global()->FindObject("TargetParamDuel/Made"), made);
+
+    // Launched on a remote unit's behalf, the same effect makes nothing here: its owner peer
+    // makes the unit and tells the others.
+    source->SetIsReseau(true);
+    TEffetContextParam* context = TEffetContextParamKardun::Create(source);
+    context->SetOwnerMobile(source->GetMobilePosition());
+    FLauncher->SetEffet(atPlace);
+    FLauncher->LaunchOnMobile(source->GetMobilePosition(), context, nullptr);
+    source->SetIsReseau(false);
+    EXPECT_EQ(type->Floors.size(), 2u);
+    EXPECT_EQ(sentinels.size(), 1u);
 }
 
 TEST_F(TargetParamDuel, CreateUnitInAListHandsTheUnitToTheListsContext) {

@@ -251,8 +251,7 @@ TEST_F(TransformEffects, ColourBlinkSpinAndTranslationEndInTheirFinalState) {
     Turns(15);
     EXPECT_EQ(Shape->Position.x, 100);
 
-    Launch("ModifDemo_Fixe");  // a fixed angle without an accessor makes no order
-    Turns(1);
+    Launch("ModifDemo_Fixe");  // a fixed angle without an accessor makes no order, whatever its duration
     EXPECT_EQ(Running(), 0);
 }
 

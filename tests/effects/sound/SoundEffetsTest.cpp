@@ -161,14 +161,19 @@ TEST_F(SoundEffets, AFadeMovesTheFactorAndASecondFadeOnTheChannelDoesNothing) {
     Turn(0.5);  // a quarter of the way from 1 to 0.25
     EXPECT_NEAR(music->GetVolumeFactor(), 1 - 0.75f * 0.25f, 1e-4);
     EXPECT_TRUE(music->IsBeingFaded());
-    Load("object Sons_FonduMuet : TEffetChangeVolumeCanal DureeEnSecondes = 0.5 Canal = Sons_CanalMusique "
+    Load("object Sons_FonduMuet : TEffetChangeVolumeCanal DureeEnSecondes = 1 Canal = Sons_CanalMusique "
          "NewVolume = 0 end");
     TunitBalise* other = NewUnit({2000, 1000, 0});
     Launch("Sons_FonduMuet", other);
-    Turns(4, 0.5);
-    EXPECT_FLOAT_EQ(music->GetVolumeFactor(), 0.25f);
+    Turn(0.5);  // half way for the first; the second was turned away
+    EXPECT_NEAR(music->GetVolumeFactor(), 1 - 0.75f * 0.5f, 1e-4);
+    // Once turned away it never takes the channel, not even when the first is gone.
+    u->Kill();
+    Collect();
+    Turns(3, 0.5);
+    EXPECT_NEAR(music->GetVolumeFactor(), 1 - 0.75f * 0.5f, 1e-4);
     EXPECT_FALSE(music->IsBeingFaded());
-    EXPECT_EQ(Running(u) + Running(other), 0);
+    EXPECT_EQ(Running(other), 0);
 }
 
 TEST_F(SoundEffets, AKilledFadeGivesItsChannelBack) {

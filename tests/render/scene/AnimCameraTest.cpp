@@ -321,6 +321,9 @@ TEST_F(AnimCameraTest, BlurSamplesEveryRadiusOverAnOddWindowAndKeepsTheEnds) {
         int Window;
         int Keys;  // on a two-second record
     };
+    // 1.2 in single precision × 5 lands just above 6, so its 7 comes from the ceiling alone;
+    // 2 × 5 = 10 shows an even count made odd.
+    EXPECT_EQ(TAnimCameraRecordModifior_Flouification::WindowSamples(2.0), 11);
     for (const TCase c : {TCase{0.5f, 5, 21}, TCase{1.2f, 7, 13}, TCase{3.0f, 15, 11}}) {
         SCOPED_TRACE(c.Radius);
         EXPECT_EQ(TAnimCameraRecordModifior_Flouification::WindowSamples(c.Radius), c.Window);

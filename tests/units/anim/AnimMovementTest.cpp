@@ -227,3 +227,18 @@ TEST_F(Mouvement, AStoppedMachineRecordsWithoutMovingAndJumpsWhenStarted) {
     Moving->UpdateMovement();
     EXPECT_FLOAT_EQ(WalkerX(), 1200);
 }
+
+// Gaps shorter than the time between pushes (the sender's clock runs fast): advancing by the
+// looks' time runs the replay up to the newest node, and only a seek 5 s or more after the last
+// one puts it back half a second (of gaps) behind.
+TEST_F(Accumulator, AReplayThatRanAheadIsSentBackFiveSecondsAfterItsLastSeek) {
+    std::vector<float> lag;  // behind the newest node, at each look
+    for (int k = 0; k <= 70; ++k) {
+        const double at = 0.1 * k;
+        Push({at, float(10 * k), k ? 0.05f : 0, 0});
+        lag.push_back(float(10 * k) - Look(0.5, at).Position.x);
+    }
+    // Sought back after its first second, it then catches up with the newest node.
+    for (int k = 25; k <= 50; ++k) EXPECT_NEAR(lag[size_t(k)], 0, 1e-3) << 0.1 * k;
+    EXPECT_GE(*std::max_element(lag.begin() + 55, lag.end()), 90.0f) << "never sent back behind";
+}

@@ -239,6 +239,10 @@ TEST_F(AnimRequests, SubmittedPositionsMergeIntoTheUnitsLastNodeOnly) {
     const Case cases[] = {
         {"straight on", {{0, east, 0.1f}, {0, east, 0.2f}}, {{0, 0.3f}}},
         {"a turn", {{0, east, 0.1f}, {0, north, 0.1f}}, {{0, 0.1f}, {0, 0.1f}}},
+        {"a bend within the limit (dot 0.995)", {{0, east, 0.1f}, {0, {0.995f, 0.09987f, 0}, 0.1f}}, {{0, 0.2f}}},
+        {"a bend past the limit (dot 0.985)",
+         {{0, east, 0.1f}, {0, {0.985f, 0.17255f, 0}, 0.1f}},
+         {{0, 0.1f}, {0, 0.1f}}},
         {"turning back", {{0, east, 0.1f}, {0, north, 0.1f}, {0, east, 0.1f}}, {{0, 0.1f}, {0, 0.1f}, {0, 0.1f}}},
         {"two units", {{0, east, 0.1f}, {1, east, 0.1f}, {0, east, 0.1f}, {1, east, 0.2f}}, {{0, 0.2f}, {1, 0.3f}}},
     };

@@ -439,3 +439,23 @@ TEST_F(MapRecordsTest, ASavedWarriorKeepsWhenItsOrderWasGiven) {
     EXPECT_EQ(loaded->GetOrderTurn(), 117) << text;
     EXPECT_EQ(loaded->GetOrderTime(), 5.75) << text;
 }
+
+// A peer's order block names units the other peers number their own way: a warrior saved in a
+// network game goes without it (its load keeps the factory's default block).
+TEST_F(MapRecordsTest, AWarriorSavedInANetworkGameLeavesItsOrderBlockOut) {
+    auto* w = dynamic_cast<TUnitBaliseWarrior*>(Soldier->CreateUnit({3000, 3500, 0}, Floor(), nullptr, Bleu));
+    ASSERT_NE(w, nullptr);
+    w->SetOrderInterfaceParam(TOrderInterfaceParam::CreateToPointForUnit(w, false, false, false, Floor(), {6000, 6500, 0}));
+
+    auto& session = UnitsImports().NetworkSessionInfo;
+    const auto solo = session;
+    session = [](bool& isHost, int64_t& localPlayerID) {
+        isHost = true;
+        localPlayerID = 1;
+        return true;
+    };
+    const std::string text = SaveAllAsText();
+    session = solo;
+    ASSERT_NE(text.find("TNWSaveKardunUnitBalise"), std::string::npos) << "the warrior is saved";
+    EXPECT_EQ(text.find("OrderInterfaceParam"), std::string::npos) << text;
+}

@@ -286,6 +286,10 @@ TEST_F(Weapons, AOneTargetShotWhoseTargetDiedHitsTheNearestEnemyWithinHalfACase)
     // Nobody within half a case: nothing; a dead shooter's fragment hits nobody either.
     auto* empty = TCibleInfo_Classique_Position::Create(shooter, w->GetDamageApplicator(), {9000, 9000, 0}, nullptr);
     empty->Impact();
+    auto* beyond = TCibleInfo_Classique_Position::Create(shooter, w->GetDamageApplicator(), {5000, 5800, 0}, nullptr);
+    beyond->Impact();  // the nearest enemy stands 400 away
+    EXPECT_EQ(PV(enemyOut), 100);
+    beyond->Kill();
     auto* orphan = TCibleInfo_Classique_Position::Create(shooter, w->GetDamageApplicator(), {4900, 5000, 0}, nullptr);
     shooter->Kill();
     orphan->Impact();

@@ -130,6 +130,7 @@ TEST_F(Minimap, LayersKeepTheirLiveUnitsAndNothingOutsideTheirRange) {
     EXPECT_EQ(Manager->GetLayer(0), nullptr);
     EXPECT_EQ(Manager->GetLayer(3), nullptr);
     ASSERT_NE(Manager->GetLayer(1), nullptr);
+    ASSERT_NE(Manager->GetLayer(2), nullptr);
     EXPECT_EQ(Manager->GetLayer(1)->Count(), 1);
     EXPECT_EQ(Manager->GetLayer(2)->Count(), 1);
     b->Kill();
