@@ -46,6 +46,7 @@ void TDebugAction::SetDebugSelectedUnit(bool on) {
     if (!on) {
         KillTimer();
         ClearTexts();
+        ShowTexts();
         return;
     }
     FLastLog = -1;
@@ -70,12 +71,20 @@ void TDebugAction::OnTimer() {
     TSelectionForUnitHandler* selection = TSelectionForUnitHandler::Global();
     const std::vector<TunitBalise*> units =
         selection ? FormationUnits(selection->GetSelectedUnits()) : std::vector<TunitBalise*>();
-    if (units.size() != 1) {
-        ClearTexts();
-        return;
-    }
-    Describe(units.front());
-    LogTexts();
+    if (units.size() != 1) ClearTexts();
+    else Describe(units.front());
+    ShowTexts();
+    if (!FCurrentDecision.empty()) LogTexts();
+}
+
+void TDebugAction::ShowTexts() {
+    std::vector<std::string> lines;
+    if (!FCurrentDecision.empty())
+        lines = {"Decision : " + FCurrentDecision, "Chemin : " + FCurrentChemin,
+                 "Ordre : " + FCurrentOrderInterfaceParam};
+    if (lines == FShown) return;
+    FShown = lines;
+    if (UnitsImports().ShowDebugUnitTexts) UnitsImports().ShowDebugUnitTexts(FShown);
 }
 
 void TDebugAction::Describe(TunitBalise* unit) {

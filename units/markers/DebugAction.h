@@ -3,6 +3,7 @@
 // the scanner, AI and selected-unit debug flags, and what the single selected unit is doing as
 // texts, refreshed every turn (paused or not) while the selected-unit flag is on.
 #include <string>
+#include <vector>
 
 #include "foundation/object/SuperXalObject.h"
 #include "foundation/services/MicroTimer.h"
@@ -44,9 +45,12 @@ private:
     void ClearTexts();
     void KillTimer();
     void LogTexts();
+    // The texts to the screen when they changed (none while nothing is described).
+    void ShowTexts();
 
     TMicroTimer* FTimer = nullptr;
     double FLastLog = -1;
+    std::vector<std::string> FShown;
     std::string FCurrentDecision;
     std::string FCurrentChemin;
     std::string FCurrentOrderInterfaceParam;

@@ -148,6 +148,13 @@ TEST_F(ClickEffectsTest, TheSelectedUnitIsDescribedWhileItIsAloneInTheSelection)
                                         action->GetCurrentOrderInterfaceParam()};
     };
     const std::vector<std::string> none{"", "", ""};
+    // What the screen is given, as the game's slot receives it.
+    std::vector<std::string> shown;
+    int shows = 0;
+    UnitsImports().ShowDebugUnitTexts = [&](const std::vector<std::string>& lines) {
+        shown = lines;
+        ++shows;
+    };
     // A warrior whose type has no movement descriptor gets no way-path handler.
     TTypeWarrior* type = Type("WKMarine", Carac(true, true));
     auto* a = static_cast<TUnitBaliseWarrior*>(type->CreateUnit({1020, 1020, 0}, Floor(), nullptr, Rouge));
@@ -169,8 +176,11 @@ TEST_F(ClickEffectsTest, TheSelectedUnitIsDescribedWhileItIsAloneInTheSelection)
     EXPECT_EQ(got[1], TDebugAction::kStatic);
     EXPECT_NE(got[2], "");
     EXPECT_EQ(DebugCount("Debug unit : chemin Unite statique"), 1);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[1], "Chemin : Unite statique");
     layer.RunTurn();
     EXPECT_EQ(DebugCount("Debug unit : chemin Unite statique"), 1) << "logged once a second, not every turn";
+    EXPECT_EQ(shows, 1) << "the screen is told of changes only";
 
     // The decider's states, and the order block gone.
     auto* decider = XalNew<TUnitBaliseIntelligenceDecideur>();
@@ -189,6 +199,7 @@ TEST_F(ClickEffectsTest, TheSelectedUnitIsDescribedWhileItIsAloneInTheSelection)
     b->SetSelectionState(false);
     layer.RunTurn();
     EXPECT_EQ(texts(), none);
+    EXPECT_TRUE(shown.empty()) << "the screen's lines taken away";
     b->SetSelectionState(true);
     layer.RunTurn();
     EXPECT_EQ(action->GetCurrentChemin(), TDebugAction::kStatic);
@@ -207,6 +218,7 @@ TEST_F(ClickEffectsTest, TheSelectedUnitIsDescribedWhileItIsAloneInTheSelection)
     EXPECT_TRUE(layer.Due.empty());
     XalFree(selection);
     SetNonPausableTaskLayer(nullptr);
+    UnitsImports().ShowDebugUnitTexts = nullptr;
 }
 
 }  // namespace
