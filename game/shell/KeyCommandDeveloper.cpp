@@ -454,8 +454,8 @@ void ShowSelectedUnitDebugTexts(const std::vector<std::string>& lines) {
             carac->Font = font;
             carac->Scene3D = scene;
             carac->CalqueLevel = 21;
-            carac->SizeX = 780;
-            carac->SizeY = 80;
+            carac->SizeX = 1000;
+            carac->SizeY = 150;
             carac->TranslateX = 10;
             carac->TranslateY = 10;
             carac->NoTraduction = true;

@@ -124,5 +124,3 @@ void CreateDebugAction() {
     TQDLDatabase* db = TQDLDatabase::Global();
     if (db && db->FindObject("DebugAction") != action) db->AddObject("DebugAction", action);
 }
-
-TDebugAction* GetDebugAction() { return dynamic_cast<TDebugAction*>(UnitsContext().DebugAction); }

@@ -58,5 +58,3 @@ private:
 
 // Makes the debug action and files it under "DebugAction" (one for the program's run).
 void CreateDebugAction();
-// The filed debug action (nil before the start-up made it).
-TDebugAction* GetDebugAction();
