@@ -28,5 +28,6 @@ TImportSlots UnitsImportSlots() {
             {t, "LoadEffetMapFolder", bool(i.LoadEffetMapFolder)},
             {t, "MakeEditBox", bool(i.MakeEditBox)},
             {t, "NetworkSessionInfo", bool(i.NetworkSessionInfo)},
-            {t, "MakeOutput", bool(i.MakeOutput)}};
+            {t, "MakeOutput", bool(i.MakeOutput)},
+            {t, "ShowDebugUnitTexts", bool(i.ShowDebugUnitTexts)}};
 }

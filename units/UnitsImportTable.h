@@ -34,6 +34,9 @@ struct TUnitsImports {
     // Makes a decider's output for its unit: a TSuperXalObject answering IIDecisionOutput, owned
     // by the decider (nil: TDecisionOutputUnit).
     std::function<TSuperXalObject*(TunitBalise*)> MakeOutput;
+    // Shows the selected unit's debug texts on screen, no lines taking them away (nil: they go
+    // to the log alone).
+    std::function<void(const std::vector<std::string>& lines)> ShowDebugUnitTexts;
 };
 
 // The table in the units' context.

@@ -49,7 +49,10 @@
 #include "session/net/GameNetApplicationManager.h"
 #include "session/net/SessionEffects.h"
 #include "ui/controls/XalWinControl.h"
+#include "units/markers/DebugAction.h"
 #include "ui/frames/InterfaceScene.h"
+#include "ui/text/GraphicCaracTextBox.h"
+#include "ui/text/LetterContainer.h"
 #include "ui/keys/KeyCommandHooks.h"
 #include "world/WorldContext.h"
 #include "world/cohort/UnitBaliseClick.h"
@@ -70,6 +73,11 @@ struct TDeveloperKeyState {
     // shadow scene; and the main scene's own do-not-render flag, kept while it is hidden.
     int32_t RenderTestStep = 0;
     bool MainSceneHidden = false;
+    // The selected unit's debug box: its description (owned) and the box it made, a son of the
+    // interface's root, only compared until found among the root's sons (the interface may have
+    // gone with it).
+    TGraphicCaracTextBox* UnitDebugCarac = nullptr;
+    TMobile* UnitDebugBox = nullptr;
 };
 
 TDeveloperKeyState& DeveloperKeyState() {
@@ -277,6 +285,24 @@ void ShowDebugInterface() {
     SendDebugMessage(std::string("Debug interface : ") + OnOff(scene->GetShowXalWinControlDebug()));
 }
 
+// Through the object the developer tools share ("DebugAction"), so its timer follows the flag.
+void ToggleDebugSelectedUnit() {
+    TQDLDatabase* db = TQDLDatabase::Global();
+    auto* action = db ? dynamic_cast<TDebugAction*>(db->FindObject("DebugAction")) : nullptr;
+    if (!action) return;
+    action->SetDebugSelectedUnit(!action->GetDebugSelectedUnit());
+    SendDebugMessage(std::string("Debug selected unit : ") + OnOff(action->GetDebugSelectedUnit()));
+}
+
+// The unit debug box among the root's live sons, nil when it has gone.
+TMobile* LiveUnitDebugBox(TMobile* root) {
+    TMobile* box = DeveloperKeyState().UnitDebugBox;
+    TXalList* sons = root && box ? root->GetSons() : nullptr;
+    for (TXalListNode* n = sons ? sons->Head() : nullptr; n; n = n->GetNext())
+        if (n->GetData() == box) return box->IsDying() || box->IsXalDead() ? nullptr : box;
+    return nullptr;
+}
+
 void SaveDebugInfo() {
     TDebugFileKardun* container = DebugFileKardun();
     if (!container) return;
@@ -408,10 +434,44 @@ void ReplayMap() {
 }
 }  // namespace
 
+void ShowSelectedUnitDebugTexts(const std::vector<std::string>& lines) {
+    TDeveloperKeyState& state = DeveloperKeyState();
+    TXalGraphicScene_Interface2D* scene = InterfaceScene();
+    TMobile* root = scene ? scene->GetMobilePosition2D() : nullptr;
+    TMobile* box = LiveUnitDebugBox(root);
+    if (lines.empty() || !root) {
+        if (box) box->Kill();
+        state.UnitDebugBox = nullptr;
+        return;
+    }
+    if (!box) {
+        if (!state.UnitDebugCarac) {
+            // The in-game menu's font: loaded with the match's interface.
+            TQDLDatabase* db = TQDLDatabase::Global();
+            auto* font = db ? dynamic_cast<TNewFont*>(db->FindObject("LIB/INTERFACE2D/MenuPolice")) : nullptr;
+            if (!font) return;
+            auto* carac = XalNew<TGraphicCaracTextBox_Alpha>();
+            carac->Font = font;
+            carac->Scene3D = scene;
+            carac->CalqueLevel = 21;
+            carac->SizeX = 1000;
+            carac->SizeY = 150;
+            carac->TranslateX = 10;
+            carac->TranslateY = 10;
+            carac->NoTraduction = true;
+            state.UnitDebugCarac = carac;
+        }
+        box = state.UnitDebugCarac->CreateMobile(root);
+        state.UnitDebugBox = box;
+    }
+    SetTextBoxLines(box, lines);
+}
+
 void FillDeveloperKeyCommandHooks() {
     TKeyCommandHooks& h = KeyCommandHooks();
     h.ToggleInterface = &ToggleInterface;
     h.ShowDebugInterface = &ShowDebugInterface;
+    h.ToggleDebugSelectedUnit = &ToggleDebugSelectedUnit;
     h.SaveDebugInfo = &SaveDebugInfo;
     h.AttachOverdrawMeter = &AttachOverdrawMeter;
     h.CycleCellDebugView = &CycleCellDebugView;
@@ -438,6 +498,9 @@ void ClearDeveloperKeyCommandHooks() {
     TKeyCommandHooks& h = KeyCommandHooks();
     h.ToggleInterface = nullptr;
     h.ShowDebugInterface = nullptr;
+    XalFreeAndNil(DeveloperKeyState().UnitDebugCarac);
+    DeveloperKeyState().UnitDebugBox = nullptr;
+    h.ToggleDebugSelectedUnit = nullptr;
     h.SaveDebugInfo = nullptr;
     h.AttachOverdrawMeter = nullptr;
     h.CycleCellDebugView = nullptr;

@@ -293,6 +293,7 @@ void InstallLibraryImports() {
     units.MakeEditBox = &MakeMapObjectEditBox;
     units.NetworkSessionInfo = &NetworkSessionInfo;
     units.MakeOutput = [](TunitBalise* unit) -> TSuperXalObject* { return TDecisionOutputUnit::Create(unit); };
+    units.ShowDebugUnitTexts = &ShowSelectedUnitDebugTexts;
 }
 
 void UninstallLibraryImports() {

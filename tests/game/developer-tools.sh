@@ -2,7 +2,7 @@
 # The developer tools of a computer-only duel driven by an input script (run it under
 # cmake/with-temp-home.sh): the data's benchmark started, commented, stopped and saved by its
 # keys, the test effect launched with the cursor follower as its parameter (and its gunner's
-# shells flying), the resource lists of the match written by Ctrl + Shift + Z, and the warriors
+# shells flying), the single selected warrior described by Ctrl + Shift + A, the resource lists of the match written by Ctrl + Shift + Z, and the warriors
 # killed by Ctrl + U and Ctrl + Shift + B; the interface, debug interface, land and sea toggled,
 # the heap status written, the texture groups reloaded, a terrain type set under the mouse and
 # the types saved, the debug files written, the overdraw measured, the case grid's views stepped,
@@ -59,6 +59,16 @@ expect "Benchmark : result saved as $bench"
 grep -q -F 'FrameCommentList = STRINGLIST["Commentaire (Ctrl + shift T)"]' "$bench" || fail "the comment is in no frame"
 # The volley of five bells two seconds in: two heard at once on the channel of two.
 grep -q -F "ValueList = SINGLELIST[1.0,0.0,2.0]" "$bench" || fail "the volley on the channel of two was not sampled"
+
+# Ctrl+Shift+A, then the test effect's selection narrowed to one warrior by its icon: what that
+# warrior is doing, once a second in the log (and on screen) until the bomb leaves no one.
+expect "Debug selected unit : on"
+grep -q -E "Debug unit : decision (Pas de Decideur|Decideur Inactif|Decideur Actif, mais pas de Decision|T[A-Za-z_]+)" "$log" ||
+    fail "no decision text of the selected unit"
+expect "Debug unit : chemin "
+expect "Debug unit : ordre "
+described=$(grep -c "Debug unit : decision " "$log")
+[ "$described" -ge 2 ] || fail "the selected unit was described $described time(s), not once a second"
 
 # Ctrl+U, then Ctrl+Shift+B: the warriors around the ground under the mouse, then every one left.
 expect "Tue tout (around pick) : "

@@ -110,6 +110,8 @@ struct TKeyCommandHooks {
     std::function<void()> ToggleNullClipper;
     std::function<void()> ToggleInterface;
     std::function<void()> ShowDebugInterface;
+    // Switches the description of the single selected unit (on screen and in the log).
+    std::function<void()> ToggleDebugSelectedUnit;
     std::function<void()> SaveDebugInfo;
     std::function<void()> AttachOverdrawMeter;
     std::function<void()> ToggleMemCheck;

@@ -293,6 +293,7 @@ void TXalKeyEventHandler::BindDeveloperKeys() {
     DevKey(kCtrlShift + 'B', hook(&H::KillAll), "Ctrl + shift B: Bombe atomique");
     DevKey(kCtrlShift + 'C', hook(&H::ToggleHideLand), "Ctrl + shift C: Hide Land3D");
     DevKey(kCtrlShift + 'D', hook(&H::ShowDebugInterface), "Ctrl + shift D: Interface de debug ");
+    DevKey(kCtrlShift + 'A', hook(&H::ToggleDebugSelectedUnit), "Ctrl + shift A: Debug de l'unite selectionnee");
     DevKey(kCtrlShift + 'E', hook(&H::ToggleHideSea), "Ctrl + Shift E: Hide Sea");
     DevKey(kCtrlShift + 'G', [] { RequestXalGCFlush(); }, "Ctrl + shift G: Vider XalGC");
     DevKey(kCtrlShift + 'I', hook(&H::ToggleRecordingPause), "Ctrl + shift I: Toggle Avi Record Pause");

@@ -233,6 +233,17 @@ void TWayPathHandler::RequestRepath() {
 
 std::string TWayPathHandler::GetStateText() const { return FFollower ? FFollower->GetStateText() : std::string(); }
 
+std::string TWayPathHandler::GetDebugText() const {
+    std::string text = GetStateText();
+    if (FSearching) text += ", recherche";
+    TD3DVector goal;
+    GetGoalPoint(goal);
+    text += ", but " + std::to_string(int(goal.x)) + " " + std::to_string(int(goal.y));
+    TPathControlerWayPath* path = FFollower ? FFollower->GetPath() : nullptr;
+    text += path ? ", " + std::to_string(path->Count()) + " case(s) restante(s)" : ", aucun chemin";
+    return text;
+}
+
 float TWayPathHandler::GetOccupationFactor() const {
     if (!FOccupationCounts) return 0;
     TunitBalise* unit = GetUnit();

@@ -45,6 +45,9 @@ public:
     void RequestRepath();
     void ResetGoal();
     std::string GetStateText() const;
+    // For the developer's unit debugging: the follower's state, "recherche" while a search runs,
+    // the goal, and the path's cells left ("aucun chemin" without a path).
+    std::string GetDebugText() const;
     void SetOccupationActive() { FOccupationCounts = true; }
     void ClearOccupationActive() { FOccupationCounts = false; }
     bool IsOccupationActive() const { return FOccupationCounts; }

@@ -426,6 +426,12 @@ std::string TOrderInterfaceParam::GetDescription() const {
     }
 }
 
+std::string TOrderInterfaceParam::GetDebugText() const {
+    std::string text = GetDescription() + ", " + std::to_string(FCarriers->Count()) + " porteur(s)";
+    if (TunitBalise* target = GetFirstTarget()) text += ", cible " + GetQDLName(target);
+    return text;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Editing
 

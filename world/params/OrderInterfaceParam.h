@@ -139,6 +139,9 @@ public:
     bool IsSameOrder(const TOrderInterfaceParam* other) const;
     std::string GetDescription() const;
     std::string DescribeDistance() const;
+    // For the developer's unit debugging: the description, the carriers' count and the first
+    // target's name.
+    std::string GetDebugText() const;
     TunitBalise* GetFirstCarrier() const;
     TunitBalise* GetFirstTarget() const;
     TFormationList* GetCarriers() const { return FCarriers; }
