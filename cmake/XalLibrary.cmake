@@ -25,6 +25,27 @@ set(XAL_LIBRARY_FILES_ALWAYS_OPTIMISED
     world/grid/XalArraySingle.cpp
     render/world/terrain/NewDalle3DAffichor.cpp
     foundation/containers/StDictionary.cpp)
+# The standard headers nearly every unit reads, compiled once for all the libraries by an empty
+# library of their own (made with the libraries' options): one per library was 16 of them in a
+# cold build. A tree that gives some libraries the fuzzer's coverage alone (fuzz/) keeps one per
+# library, as their options differ.
+set(XAL_LIBRARY_PCH_HEADERS <string> <vector> <cstring> <cmath> <algorithm> <functional> <memory> <cstdint>
+    <map> <unordered_map> <set> <string_view>)
+set(XAL_LIBRARY_PCH_OWNER)
+if(XAL_PCH AND NOT (XAL_BUILD_FUZZ AND NOT XAL_BUILD_TESTS))
+  set(XAL_LIBRARY_PCH_OWNER xal_library_pch)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/xal_library_pch.cpp CONTENT "void XalLibraryPchOwner() {}\n")
+  add_library(xal_library_pch ${XAL_LIBRARY_KIND} EXCLUDE_FROM_ALL ${PROJECT_BINARY_DIR}/xal_library_pch.cpp)
+  target_precompile_headers(xal_library_pch PRIVATE ${XAL_LIBRARY_PCH_HEADERS})
+endif()
+# A library's precompiled header: the shared one, or its own.
+function(xal_library_pch name)
+  if(XAL_LIBRARY_PCH_OWNER)
+    set_target_properties(${name} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${XAL_LIBRARY_PCH_OWNER})
+  elseif(XAL_PCH)
+    target_precompile_headers(${name} PRIVATE ${XAL_LIBRARY_PCH_HEADERS})
+  endif()
+endfunction()
 function(xal_add_library name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(srcs)
@@ -32,12 +53,8 @@ function(xal_add_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
     target_link_libraries(${name} PUBLIC ${ARGN})
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    # The standard headers nearly every unit reads, compiled once per library: a fifth of a cold
-    # build's time.
-    if(XAL_PCH)
-      target_precompile_headers(${name} PRIVATE <string> <vector> <cstring> <cmath> <algorithm> <functional>
-                                <memory> <cstdint> <map> <unordered_map> <set> <string_view>)
-    endif()
+    # The standard headers, precompiled: a fifth of a cold build's time.
+    xal_library_pch(${name})
     foreach(src IN LISTS srcs)
       file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
       if(rel IN_LIST XAL_LIBRARY_FILES_COMPILED_ALONE)
