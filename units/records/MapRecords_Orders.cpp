@@ -27,17 +27,21 @@ void TNWSaveKardunTaskLayers::BindProperties(TPropertyBinder<TNWSaveKardunTaskLa
 }
 
 namespace {
+// Every layer of the controller, children after the layers above them, in the controller's order.
+std::vector<TCalqueTask*> ControllerLayers() {
+    TTaskControler* c = TTaskControler::Global();
+    if (!c) return {};
+    std::vector<TCalqueTask*> layers = c->Layers();
+    for (size_t k = 0; k < layers.size(); ++k)
+        if (layers[k]) layers.insert(layers.end(), layers[k]->Children().begin(), layers[k]->Children().end());
+    return layers;
+}
+
 // The layers that spread their tasks, children included, in the controller's order.
 std::vector<TCalqueTaskGestionCharge*> SpreadingLayers() {
     std::vector<TCalqueTaskGestionCharge*> out;
-    TTaskControler* c = TTaskControler::Global();
-    if (!c) return out;
-    std::vector<TCalqueTask*> layers = c->Layers();
-    for (size_t k = 0; k < layers.size(); ++k) {
-        if (!layers[k]) continue;
-        layers.insert(layers.end(), layers[k]->Children().begin(), layers[k]->Children().end());
-        if (auto* spreading = dynamic_cast<TCalqueTaskGestionCharge*>(layers[k])) out.push_back(spreading);
-    }
+    for (TCalqueTask* layer : ControllerLayers())
+        if (auto* spreading = dynamic_cast<TCalqueTaskGestionCharge*>(layer)) out.push_back(spreading);
     return out;
 }
 
@@ -46,13 +50,9 @@ std::vector<TCalqueTaskGestionCharge*> SpreadingLayers() {
 // effects share, where a task due a hair later than another holds it back.
 std::vector<std::pair<TCalqueTask*, TTask*>> InterfaceTimedTasks() {
     std::vector<std::pair<TCalqueTask*, TTask*>> out;
-    TTaskControler* c = TTaskControler::Global();
-    if (!c) return out;
-    std::vector<TCalqueTask*> layers = c->Layers();
-    for (size_t k = 0; k < layers.size(); ++k) {
-        if (!layers[k]) continue;
-        layers.insert(layers.end(), layers[k]->Children().begin(), layers[k]->Children().end());
-        TTaskMicroControler* micro = layers[k]->GetMicroControler();
+    for (TCalqueTask* layer : ControllerLayers()) {
+        if (!layer) continue;
+        TTaskMicroControler* micro = layer->GetMicroControler();
         TTaskRealTimeSorter* sorter = micro ? micro->GetSorter() : nullptr;
         if (!sorter) continue;
         for (TXalListNode* head : {sorter->Timed()->Head(), sorter->Incoming()->Head()})
@@ -63,7 +63,7 @@ std::vector<std::pair<TCalqueTask*, TTask*>> InterfaceTimedTasks() {
                 TContainerOrder* root = order;
                 while (root->GetPere()) root = root->GetPere();
                 if (root->GetClassType() != TOrderCerveauSimultane::StaticClass()) continue;
-                out.emplace_back(layers[k], task);
+                out.emplace_back(layer, task);
             }
     }
     return out;

@@ -10,6 +10,7 @@
 #include "foundation/object/QDLDatabaseHook.h"
 #include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/save/QDLDatabase_Save.h"
+#include "tests/units/records/RecordsText.h"
 #include "tests/units/UnitsFixture.h"
 #include "units/anim/requests/AnimStateRequestor.h"
 #include "units/markers/UnitBaliseWarrior.h"
@@ -54,15 +55,7 @@ protected:
     TAnimStateRequestor* RequestorOf(TunitBalise* u) { return AnimStateRequestorOf(u); }
     // The records of every unit, as a save makes them, written as text.
     std::string RecordsAsText() {
-        CreateSaveKardun();
-        GetSaveKardun()->Prepare();
-        TNewList* records = Db->ListNamespace("NWSaveKardunObject", true);
-        auto* writer = XalNew<TQDLDatabase_Save>();
-        std::string text;
-        writer->ObjectsToText(records, nullptr, text);
-        XalFree(writer);
-        XalFree(records);
-        return text;
+        return PreparedRecordsAsText(Db);
     }
     // The text read back into fresh records whose units are built anew (the saved ones stay, so
     // the new ones are told apart by their records), each given a requestor before the links.

@@ -13,6 +13,7 @@
 #include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/model/XALBObjects.h"
 #include "qdl/save/QDLDatabase_Save.h"
+#include "tests/units/records/RecordsText.h"
 #include "tests/units/UnitsFixture.h"
 #include "units/UnitsContext.h"
 #include "units/UnitsImports.h"
@@ -68,13 +69,7 @@ protected:
         WorldImports().OrderParamServices = &UnitsOrderParamServices();
         CreateSaveKardun();
         GetSaveKardun()->SetSaving(true);
-        GetSaveKardun()->Prepare();
-        TNewList* records = Db->ListNamespace("NWSaveKardunObject", true);
-        auto* writer = XalNew<TQDLDatabase_Save>();
-        std::string text;
-        writer->ObjectsToText(records, nullptr, text);
-        XalFree(writer);
-        XalFree(records);
+        const std::string text = PreparedRecordsAsText(Db);
         GetSaveKardun()->SetSaving(false);
         TNWSaveKardunObject::KillAll();
         KillAllUnits();

@@ -10,6 +10,7 @@
 #include "foundation/object/QDLDatabaseHook.h"
 #include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/save/QDLDatabase_Save.h"
+#include "tests/units/records/RecordsText.h"
 #include "tests/units/UnitsFixture.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/records/MapRecords.h"
@@ -63,15 +64,7 @@ protected:
         return path;
     }
     std::string RecordsAsText() {
-        CreateSaveKardun();
-        GetSaveKardun()->Prepare();
-        TNewList* records = Db->ListNamespace("NWSaveKardunObject", true);
-        auto* writer = XalNew<TQDLDatabase_Save>();
-        std::string text;
-        writer->ObjectsToText(records, nullptr, text);
-        XalFree(writer);
-        XalFree(records);
-        return text;
+        return PreparedRecordsAsText(Db);
     }
     // The saved units go first (their searches with them), then the text is read and rebuilt as
     // a load does it.
